@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QSettings;
+
+// Reads the per-user settings file; nothing in the launcher writes it.
+class ConfigService : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ConfigService(QObject *parent = nullptr);
+
+    // The portal base URL, trimmed and otherwise as written; the default when unset.
+    QString baseUrl() const;
+
+private:
+    QSettings *settings;
+};

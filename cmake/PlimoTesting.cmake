@@ -1,0 +1,26 @@
+find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
+
+# plimo_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABEL unit|x11] [TIMEOUT <seconds>] [ASSETS])
+#   unit: runs on the offscreen platform, no display needed.
+#   x11:  needs an X server (the test command runs CTest inside xvfb-run).
+#   ASSETS: links the compiled resource images.
+function(plimo_add_test name)
+    cmake_parse_arguments(T "ASSETS" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    if(NOT T_LABEL)
+        set(T_LABEL unit)
+    endif()
+    if(NOT T_TIMEOUT)
+        set(T_TIMEOUT 120)
+    endif()
+    set(sources ${T_SOURCES})
+    if(T_ASSETS)
+        list(APPEND sources $<TARGET_OBJECTS:plimo_assets>)
+    endif()
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE plimo_testsupport Qt5::Test ${T_LIBS})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT})
+    if(T_LABEL STREQUAL "unit")
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
+endfunction()
