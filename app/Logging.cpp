@@ -66,7 +66,8 @@ void writeLogMessage(QtMsgType type, const QMessageLogContext &, const QString &
 {
     if (!logStream)
         return;
-    const QString timestamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    const QString timestamp =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     // One multi-argument substitution, so a "%1" inside the message stays literal.
     *logStream << QStringLiteral("[%1] [%2] %3\n").arg(timestamp, levelWord(type), message);
     logStream->flush();

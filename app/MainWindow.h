@@ -15,6 +15,8 @@ public:
     static void centreOnPrimaryScreen(QWidget *widget);
 
 private:
+    friend class TestMainWindowFrame;
+
     void buildFrame();
     void buildGameWindow();
     void enterPanelMode();

@@ -37,7 +37,8 @@ int main(int argc, char *argv[])
     if (!projector.isEmpty())
         qDebug() << "[Main] Clean Flash Standalone Projector ready at" << projector;
     else
-        qWarning() << "[Main] Clean Flash Standalone Projector binary not yet found beside" << applicationDirectory;
+        qWarning() << "[Main] Clean Flash Standalone Projector binary not yet found beside"
+                   << applicationDirectory;
 
     auto window = std::make_unique<MainWindow>();
     window->show();

@@ -58,10 +58,11 @@ bool FlashProjectorGameService::ensureFlashTrust(const QString &applicationDirec
 
     const QString filePath = directory + QLatin1Char('/') + QLatin1String(trustFileName);
     const QString cleanDirectory = QDir::cleanPath(applicationDirectory);
-    const QByteArray wanted = (QDir::toNativeSeparators(cleanDirectory) + QLatin1Char('\n')
-                               + QDir::toNativeSeparators(QDir::cleanPath(cleanDirectory + QLatin1String("/runtime")))
-                               + QLatin1Char('\n'))
-                                  .toUtf8();
+    const QByteArray wanted =
+        (QDir::toNativeSeparators(cleanDirectory) + QLatin1Char('\n') +
+         QDir::toNativeSeparators(QDir::cleanPath(cleanDirectory + QLatin1String("/runtime"))) +
+         QLatin1Char('\n'))
+            .toUtf8();
 
     QFile file(filePath);
     if (file.exists() && file.open(QIODevice::ReadOnly)) {

@@ -1,7 +1,7 @@
 #include "Compositor.h"
 
-#include <windows.h>
 #include <dwmapi.h>
+#include <windows.h>
 
 namespace {
 

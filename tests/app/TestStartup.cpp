@@ -1,0 +1,111 @@
+#include "X11TestClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Runs the real launcher binary on the X server and closes its window as a user would.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private:
+    static QString logPath(const QString &dataHome)
+    {
+        return dataHome + QLatin1String("/PlimoMerovik/Plimo Launcher/logs/launcher-debug.log");
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!X11TestClient().isConnected())
+            QSKIP("needs an X server");
+    }
+
+    void startsShowsAndExitsCleanly_data()
+    {
+        QTest::addColumn<bool>("withProjector");
+        QTest::addColumn<bool>("logWritable");
+        QTest::newRow("projector beside") << true << true;
+        QTest::newRow("no projector") << false << true;
+        QTest::newRow("no log file") << true << false;
+    }
+    void startsShowsAndExitsCleanly()
+    {
+        QFETCH(bool, withProjector);
+        QFETCH(bool, logWritable);
+
+        QTemporaryDir root;
+        const QString appDir = root.filePath(QStringLiteral("T"));
+        QVERIFY(QDir().mkpath(appDir));
+        const QString launcher = appDir + QLatin1String("/plimo-launcher");
+        QVERIFY(QFile::copy(QStringLiteral(PLIMO_LAUNCHER_PATH), launcher));
+        const QString projector = appDir + QLatin1String("/runtime/flashplayer_sa.exe");
+        if (withProjector) {
+            QVERIFY(QDir().mkpath(appDir + QLatin1String("/runtime")));
+            QFile file(projector);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+
+        const QString dataHome = root.filePath(QStringLiteral("data"));
+        if (!logWritable) {
+            QFile blocker(dataHome); // a file where the data folder must go
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), root.filePath(QStringLiteral("cache")));
+        env.insert(QStringLiteral("APPDATA"), root.filePath(QStringLiteral("roaming")));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(launcher, QStringList());
+        QVERIFY(process.waitForStarted());
+        const qint64 pid = process.processId();
+
+        X11TestClient x11;
+        QTRY_VERIFY_WITH_TIMEOUT(!x11.mappedWindowsOfProcess(pid).isEmpty(), 30000);
+        const QList<quint32> windows = x11.mappedWindowsOfProcess(pid);
+        QCOMPARE(windows.size(), 1); // the game window stays hidden
+        QCOMPARE(x11.geometry(windows.first()).size(), QSize(1320, 660));
+        QCOMPARE(x11.title(windows.first()), QStringLiteral("Plimo Launcher"));
+
+        x11.requestClose(windows.first());
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+
+        QFile log(logPath(dataHome));
+        if (!logWritable) {
+            QVERIFY(!log.exists());
+            return;
+        }
+        QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QStringList lines =
+            QString::fromLocal8Bit(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(lines.size() >= 3);
+        QVERIFY(lines.first().endsWith(
+            QLatin1String("[DEBUG] === Plimo Launcher Started (Clean Flash Standalone Runtime) ===")));
+        QVERIFY(lines.last().endsWith(QLatin1String("[DEBUG] === Plimo Launcher Exited ===")));
+        const QString all = lines.join(QLatin1Char('\n'));
+        const QString probeLine =
+            withProjector
+                ? QStringLiteral("[DEBUG] [Main] Clean Flash Standalone Projector ready at \"%1\"")
+                      .arg(projector)
+                : QStringLiteral(
+                      "[WARN] [Main] Clean Flash Standalone Projector binary not yet found beside \"%1\"")
+                      .arg(appDir);
+        QVERIFY2(all.contains(probeLine), qPrintable(all));
+        QVERIFY(QFile::exists(root.filePath(QStringLiteral(
+            "roaming/Macromedia/Flash Player/#Security/FlashPlayerTrust/plimo_launcher.cfg"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartup)
+#include "TestStartup.moc"
