@@ -5,11 +5,12 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qtbase5-dev qtbase5-dev-tools libqt5gui5 libqt5svg5-dev libqt5svg5
+    qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5svg5
     libcpp-httplib-dev libssl-dev zlib1g-dev
     libxcb1-dev libxcb-icccm4-dev
     xvfb xauth xdotool x11-utils
     libbenchmark-dev
+    libqt5gui5 libqt5svg5  # image plug-ins of the resources: jpeg, gif, ico; svg
 )
 
 missing=()
