@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class CacheService;
+
+// One cache clear, as the screens start it.
+class ClearCacheUseCase : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ClearCacheUseCase(QObject *parent = nullptr);
+
+    // Clears everything, with the application directory's "cache" as the launcher's folder
+    // beside the executable. Same result and error text as CacheService::clearAll.
+    int run(const QString &applicationDirectory, QString *errorText);
+
+private:
+    CacheService *cacheService;
+};
