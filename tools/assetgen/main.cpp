@@ -327,7 +327,8 @@ QImage menuTop()
             for (int t = 0; t < 4; ++t) {
                 const qreal width = t == 3 ? 111 : 110;
                 const QRectF r(110 * t + 1.5, row * 37 + 2, width - 3, 35);
-                QPainterPath tab;
+                QPainterPath tab; // rounded top corners, square bottom
+                tab.setFillRule(Qt::WindingFill);
                 tab.addRoundedRect(r, 9, 9);
                 tab.addRect(r.adjusted(0, r.height() / 2, 0, 0));
                 tab = tab.simplified();
