@@ -1,0 +1,39 @@
+#include "MessageBoxCloser.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+
+MessageBoxCloser::MessageBoxCloser(QObject *parent)
+    : QObject(parent)
+    , timer(new QTimer(this))
+{
+    // A few milliseconds between looks keeps the loop from spinning while a reply is awaited.
+    timer->setInterval(5);
+    connect(timer, &QTimer::timeout, this, &MessageBoxCloser::poll);
+}
+
+void MessageBoxCloser::closeNext()
+{
+    timer->start();
+}
+
+bool MessageBoxCloser::armed() const
+{
+    return timer->isActive();
+}
+
+void MessageBoxCloser::poll()
+{
+    auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+    if (!box || !box->isVisible())
+        return;
+    timer->stop();
+    lastTitle = box->windowTitle();
+    lastText = box->text();
+    lastIcon = box->icon();
+    lastButtonCount = box->buttons().size();
+    ++closedCount;
+    box->accept();
+    emit closed();
+}

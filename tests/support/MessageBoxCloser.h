@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+
+class QTimer;
+
+// Closes the next message box as soon as it is the active modal widget (its nested loop is
+// running), and keeps what it showed. It looks on the event loop, so a test never waits by time.
+class MessageBoxCloser : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MessageBoxCloser(QObject *parent = nullptr);
+
+    // Arms the closer for one message box.
+    void closeNext();
+    bool armed() const;
+
+    int closedCount = 0;
+    QString lastTitle;
+    QString lastText;
+    QMessageBox::Icon lastIcon = QMessageBox::NoIcon;
+    int lastButtonCount = 0;
+
+signals:
+    void closed();
+
+private:
+    void poll();
+
+    QTimer *timer = nullptr;
+};
