@@ -54,7 +54,9 @@ int populate(const QString &root, int folders, int filesPerFolder)
                 return 1;
         }
     }
-    return writeFile(root + QLatin1Char('/') + QLatin1String(listedFolders[1]) + QLatin1String("/settings.sol"), data)
+    return writeFile(root + QLatin1Char('/') + QLatin1String(listedFolders[1]) +
+                         QLatin1String("/settings.sol"),
+                     data)
                ? 0
                : 1;
 }
