@@ -1,0 +1,219 @@
+#include "PortalText.h"
+
+#include "LauncherDefaults.h"
+
+#include <QCryptographicHash>
+#include <QRegularExpression>
+#include <QStringList>
+#include <QUrl>
+
+#include <initializer_list>
+
+namespace PortalText {
+
+namespace {
+
+QRegularExpression caseless(const char *pattern)
+{
+    QRegularExpression expression(QString::fromLatin1(pattern), QRegularExpression::CaseInsensitiveOption);
+    expression.optimize();
+    return expression;
+}
+
+// The text before the first "=", or the whole part when it has none.
+QString partName(const QString &part)
+{
+    const int equals = part.indexOf(QLatin1Char('='));
+    return (equals >= 0 ? part.left(equals) : part).trimmed();
+}
+
+// The first capture of the first pattern that matches anywhere in the text.
+QString firstCapture(std::initializer_list<const QRegularExpression *> patterns, const QString &html)
+{
+    for (const QRegularExpression *pattern : patterns) {
+        const QRegularExpressionMatch match = pattern->match(html);
+        if (match.hasMatch())
+            return match.captured(1);
+    }
+    return QString();
+}
+
+} // namespace
+
+QString normaliseBaseUrl(const QString &baseUrl)
+{
+    QString url = baseUrl.trimmed();
+    if (url.isEmpty())
+        url = QString::fromLatin1(Launcher::defaultPortalBaseUrl);
+    while (url.endsWith(QLatin1Char('/')))
+        url.chop(1);
+    return url + QLatin1Char('/');
+}
+
+QString resolveUrl(const QString &baseUrl, const QString &path)
+{
+    if (path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+        return path;
+    return baseUrl + path;
+}
+
+QString hashPassword(const QString &password)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(password.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QString cleanReplyText(const QString &text)
+{
+    int start = 0;
+    while (start < text.size() && text.at(start) == QChar(0xFEFF))
+        ++start;
+    return text.mid(start).trimmed();
+}
+
+bool isShortPortalMessage(const QString &text)
+{
+    return !text.isEmpty() && !text.startsWith(QLatin1Char('<')) && text.size() <= 200;
+}
+
+QString encodeQuery(const QList<QPair<QString, QString>> &fields)
+{
+    QStringList parts;
+    for (const auto &field : fields)
+        parts << QString::fromLatin1(QUrl::toPercentEncoding(field.first) + '='
+                                     + QUrl::toPercentEncoding(field.second));
+    return parts.join(QLatin1Char('&'));
+}
+
+QString decodeHtmlEntities(const QString &text)
+{
+    // "&amp;" first, so an escaped entity such as "&amp;quot;" ends as the character itself.
+    QString decoded = text;
+    decoded.replace(QLatin1String("&amp;"), QLatin1String("&"), Qt::CaseInsensitive);
+    decoded.replace(QLatin1String("&#38;"), QLatin1String("&"));
+    decoded.replace(QLatin1String("&#x26;"), QLatin1String("&"), Qt::CaseInsensitive);
+    decoded.replace(QLatin1String("&quot;"), QLatin1String("\""), Qt::CaseInsensitive);
+    decoded.replace(QLatin1String("&#39;"), QLatin1String("'"));
+    decoded.replace(QLatin1String("&apos;"), QLatin1String("'"), Qt::CaseInsensitive);
+    return decoded.trimmed();
+}
+
+QString cleanQueryString(const QString &query)
+{
+    if (query.trimmed().isEmpty())
+        return QString();
+    QStringList kept;
+    const QStringList parts = query.split(QLatin1Char('&'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        if (partName(part).compare(QLatin1String("desktopType"), Qt::CaseInsensitive) != 0)
+            kept << part;
+    }
+    return kept.join(QLatin1Char('&'));
+}
+
+QString mergeQueryStrings(const QString &swfQuery, const QString &flashVars)
+{
+    const QString cleanedSwf = cleanQueryString(swfQuery);
+    const QString cleanedVars = cleanQueryString(flashVars);
+    if (cleanedVars.isEmpty())
+        return cleanedSwf;
+
+    QStringList seen;
+    for (const QString &part : cleanedSwf.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const int equals = part.indexOf(QLatin1Char('='));
+        if (equals > 0)
+            seen << part.left(equals).trimmed().toLower();
+    }
+
+    QString merged = cleanedSwf;
+    for (const QString &part : cleanedVars.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const QString name = partName(part).toLower();
+        if (name.isEmpty() || seen.contains(name))
+            continue;
+        seen << name;
+        if (!merged.isEmpty())
+            merged += QLatin1Char('&');
+        merged += part;
+    }
+    return merged;
+}
+
+QString extractBootSwfUrl(const QString &pageUrl, const QString &html)
+{
+    static const QRegularExpression embedSource = caseless(
+        R"re(<embed\b[^>]*\bsrc\s*=\s*["']([^"']*Loading\.swf[^"']*)["'][^>]*>)re");
+    static const QRegularExpression movieNameFirst = caseless(
+        R"re(<param\b[^>]*\bname\s*=\s*["']movie["'][^>]*\bvalue\s*=\s*["']([^"']*Loading\.swf[^"']*)["'][^>]*>)re");
+    static const QRegularExpression movieValueFirst = caseless(
+        R"re(<param\b[^>]*\bvalue\s*=\s*["']([^"']*Loading\.swf[^"']*)["'][^>]*\bname\s*=\s*["']movie["'][^>]*>)re");
+    static const QRegularExpression embedFlashVars = caseless(
+        R"re(<embed\b[^>]*\bflashvars\s*=\s*["']([^"']*)["'][^>]*>)re");
+    static const QRegularExpression paramFlashVars = caseless(
+        R"re(<param\b[^>]*\bname\s*=\s*["']FlashVars["'][^>]*\bvalue\s*=\s*["']([^"']*)["'][^>]*>)re");
+
+    const QString swf = decodeHtmlEntities(firstCapture({&embedSource, &movieNameFirst, &movieValueFirst}, html));
+    if (swf.isEmpty())
+        return QString();
+    const QString flashVars = decodeHtmlEntities(firstCapture({&embedFlashVars, &paramFlashVars}, html));
+
+    const int question = swf.indexOf(QLatin1Char('?'));
+    const QString swfPath = question >= 0 ? swf.left(question) : swf;
+    const QString swfQuery = question >= 0 ? swf.mid(question + 1) : QString();
+
+    const QUrl page(pageUrl);
+    const QUrl resolved = page.isValid() ? page.resolved(QUrl(swfPath)) : QUrl(swfPath);
+    const QString scheme = resolved.scheme().toLower();
+    if (!resolved.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QString();
+
+    const QString merged = mergeQueryStrings(swfQuery, flashVars);
+    QString result = resolved.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    if (!merged.isEmpty())
+        result += QLatin1Char('?') + merged;
+    return result;
+}
+
+QString resolveAgainst(const QString &baseUrl, const QString &target)
+{
+    const QUrl targetUrl(target, QUrl::TolerantMode);
+    if (targetUrl.isRelative())
+        return QUrl(baseUrl).resolved(targetUrl).toString();
+    return targetUrl.toString();
+}
+
+QString decodedPath(const QString &url)
+{
+    return QUrl(url).path(QUrl::FullyDecoded);
+}
+
+RegistrationVerdict classifyRegistrationReply(bool networkError, const QString &errorString,
+                                              const QString &trimmedBody)
+{
+    // UTF-8 of the Chinese markers read back one byte per character as Windows-1252, the
+    // undefined bytes kept as C1 controls: how some portal pages arrive.
+    static const QString misdecodedRegistered = QString::fromUtf16(
+        u"\u00E6\u00B3\u00A8\u00E5\u2020\u0152\u00E6\u02C6\u0090\u00E5\u0160\u0178");
+    static const QString misdecodedCaptcha =
+        QString::fromUtf16(u"\u00E9\u00AA\u0152\u00E8\u00AF\u0081\u00E7\u00A0\u0081");
+    static const QString wrongCode = QStringLiteral("Mã xác nhận không đúng.");
+
+    const QString &body = trimmedBody;
+    if (networkError)
+        return {false, errorString};
+    if (body.compare(QLatin1String("exit"), Qt::CaseInsensitive) == 0)
+        return {false, QStringLiteral("Tài khoản này đã tồn tại.")};
+    if (body == QStringLiteral("Đăng ký thành công, đang chuyển hướng bạn đến trò chơi...")
+        || body == QStringLiteral("Đăng ký thành công, đang chuyển hướng vào game...")
+        || body.contains(QStringLiteral("注册成功"), Qt::CaseInsensitive)
+        || body.contains(misdecodedRegistered, Qt::CaseInsensitive))
+        return {true, QString()};
+    if (body.isEmpty())
+        return {false, QStringLiteral("Đăng ký thất bại.")};
+    if (body == QStringLiteral("Mã captcha không đúng!") || body == QStringLiteral("Mã xác nhận không hợp lệ!")
+        || body.contains(QStringLiteral("验证码"), Qt::CaseInsensitive)
+        || body.contains(misdecodedCaptcha, Qt::CaseInsensitive))
+        return {false, wrongCode};
+    return {false, body};
+}
+
+} // namespace PortalText

@@ -1,0 +1,13 @@
+#pragma once
+
+// Every portal request gives up after this long without any bytes moving, so a portal that
+// accepts the connection and never answers still ends the operation with an error.
+namespace PortalTransfer {
+
+inline constexpr int defaultTimeoutMs = 30000;
+
+int timeoutMs();
+// Lets tests use a short time-out instead of waiting half a minute; 0 or less restores the default.
+void setTimeoutMsForTests(int milliseconds);
+
+} // namespace PortalTransfer

@@ -1,0 +1,620 @@
+#include "DevPortal.h"
+
+#include <httplib.h>
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QHash>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace {
+
+QByteArray md5Hex(const QString &text)
+{
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex();
+}
+
+QByteArray randomToken(int length)
+{
+    static const char alphabet[] = "abcdefghijklmnopqrstuvwxyz012345";
+    QByteArray token(length, '0');
+    for (char &c : token)
+        c = alphabet[QRandomGenerator::global()->bounded(32)];
+    return token;
+}
+
+QString fromStd(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), int(text.size()));
+}
+
+QByteArray bytes(const std::string &text)
+{
+    return QByteArray(text.data(), int(text.size()));
+}
+
+std::string toStd(const QByteArray &data)
+{
+    return std::string(data.constData(), size_t(data.size()));
+}
+
+void setBody(httplib::Response &res, const QByteArray &body, const char *contentType, int status = 200)
+{
+    res.status = status;
+    res.set_content(toStd(body), contentType);
+}
+
+void setText(httplib::Response &res, const QString &text)
+{
+    setBody(res, text.toUtf8(), "text/plain; charset=utf-8");
+}
+
+void setRedirect(httplib::Response &res, const QByteArray &location)
+{
+    res.status = 302;
+    res.set_header("Location", toStd(location));
+    setBody(res, "<html><body>Object moved to <a href=\"" + location + "\">here</a>.</body></html>",
+            "text/html; charset=utf-8", 302);
+}
+
+const QByteArray loginPage = R"html(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>Plimo - Đăng nhập</title></head>
+<body><form id="login" action="checkuser.ashx" method="post">
+<input name="username"><input name="password" type="password"><button>Đăng nhập</button>
+</form></body></html>
+)html";
+
+// Seven-segment strokes (a b c d e f g as bits 0..6) for the captcha digits.
+const int segmentsOf[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
+
+QByteArray captchaPng(const QString &code)
+{
+    QImage image(120, 40, QImage::Format_RGB32);
+    image.fill(QColor(238, 232, 214));
+    QRandomGenerator noise(quint32(qHash(code)));
+    for (int i = 0; i < 140; ++i)
+        image.setPixel(noise.bounded(120), noise.bounded(40), qRgb(150, 140, 120));
+    auto fill = [&image](int x, int y, int w, int h) {
+        for (int row = y; row < y + h; ++row)
+            for (int column = x; column < x + w; ++column)
+                image.setPixel(column, row, qRgb(60, 40, 120));
+    };
+    for (int i = 0; i < code.size(); ++i) {
+        const int segments = segmentsOf[code.at(i).digitValue()];
+        const int x = 10 + i * 26, y = 6, w = 18, h = 28, t = 3;
+        if (segments & 0x01) fill(x, y, w, t);
+        if (segments & 0x02) fill(x + w - t, y, t, h / 2);
+        if (segments & 0x04) fill(x + w - t, y + h / 2, t, h / 2);
+        if (segments & 0x08) fill(x, y + h - t, w, t);
+        if (segments & 0x10) fill(x, y + h / 2, t, h / 2);
+        if (segments & 0x20) fill(x, y, t, h / 2);
+        if (segments & 0x40) fill(x, y + h / 2 - 1, w, t);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+} // namespace
+
+struct DevPortal::State
+{
+    struct Account
+    {
+        QString name;
+        QByteArray hash;
+        bool locked = false;
+    };
+    struct Server
+    {
+        int id = 0;
+        QString name;
+        bool maintenance = false;
+    };
+    struct Session
+    {
+        QString user; // empty until checkuser.ashx accepts a login
+        QString captchaCode;
+    };
+
+    httplib::Server server;
+    std::thread thread;
+    std::atomic<bool> listenReturned{false};
+    QString host;
+    int port = -1;
+
+    mutable std::mutex mutex;
+    std::condition_variable stopCondition;
+    bool stopping = false;
+    QHash<QString, Account> accounts; // by trimmed, lower-cased name
+    QList<Server> servers;
+    QHash<QByteArray, Session> sessions;
+    QHash<QString, QList<Answer>> scripts;
+    QList<Request> records;
+    QString lastCaptcha;
+    QByteArray playGameHtml;
+
+    void handle(const httplib::Request &req, httplib::Response &res);
+    void answerAsPortal(const QString &endpoint, const Request &request, httplib::Response &res);
+    Session *sessionOf(const Request &request);
+    Session *sessionOrNew(const Request &request, httplib::Response &res);
+    Account *signedInAccount(const Request &request);
+    Server *serverFor(const Request &request);
+    QByteArray gamePage(const Account &account, const Server &server) const;
+    static Request recordOf(const httplib::Request &req);
+};
+
+DevPortal::Answer DevPortal::Answer::text(const QByteArray &body, int status)
+{
+    Answer answer;
+    answer.status = status;
+    answer.body = body;
+    answer.headers = {{"Content-Type", "text/plain; charset=utf-8"}};
+    return answer;
+}
+
+DevPortal::Answer DevPortal::Answer::html(const QByteArray &body)
+{
+    Answer answer = text(body);
+    answer.headers = {{"Content-Type", "text/html; charset=utf-8"}};
+    return answer;
+}
+
+DevPortal::Answer DevPortal::Answer::redirect(const QByteArray &location, int status)
+{
+    Answer answer;
+    answer.status = status;
+    answer.headers = {{"Location", location}, {"Content-Type", "text/html; charset=utf-8"}};
+    answer.body = "<html><body>Object moved.</body></html>";
+    return answer;
+}
+
+DevPortal::Answer DevPortal::Answer::delayed(int delayMs)
+{
+    Answer answer;
+    answer.delayMs = delayMs;
+    answer.asPortal = true;
+    return answer;
+}
+
+QByteArray DevPortal::Request::header(const QByteArray &name) const
+{
+    for (const auto &entry : headers) {
+        if (entry.first.compare(name, Qt::CaseInsensitive) == 0)
+            return entry.second;
+    }
+    return QByteArray();
+}
+
+int DevPortal::Request::headerCount(const QByteArray &name) const
+{
+    int count = 0;
+    for (const auto &entry : headers)
+        count += entry.first.compare(name, Qt::CaseInsensitive) == 0;
+    return count;
+}
+
+bool DevPortal::Request::hasParam(const QString &name) const
+{
+    for (const auto &entry : params) {
+        if (entry.first == name)
+            return true;
+    }
+    return false;
+}
+
+QString DevPortal::Request::param(const QString &name) const
+{
+    for (const auto &entry : params) {
+        if (entry.first == name)
+            return entry.second;
+    }
+    return QString();
+}
+
+bool DevPortal::Request::hasCookie(const QByteArray &name) const
+{
+    for (const auto &entry : cookies) {
+        if (entry.first == name)
+            return true;
+    }
+    return false;
+}
+
+QByteArray DevPortal::Request::cookie(const QByteArray &name) const
+{
+    for (const auto &entry : cookies) {
+        if (entry.first == name)
+            return entry.second;
+    }
+    return QByteArray();
+}
+
+DevPortal::DevPortal(const QString &host, int port)
+    : d(std::make_unique<State>())
+{
+    d->host = host;
+    // One request per connection: a stopping portal then never waits on an idle keep-alive.
+    d->server.set_keep_alive_max_count(1);
+    auto handler = [state = d.get()](const httplib::Request &req, httplib::Response &res) {
+        state->handle(req, res);
+    };
+    d->server.Get(".*", handler);
+    d->server.Post(".*", handler);
+
+    const std::string hostName = host.toStdString();
+    d->port = port == 0 ? d->server.bind_to_any_port(hostName) : (d->server.bind_to_port(hostName, port) ? port : -1);
+    if (d->port <= 0)
+        return;
+    d->thread = std::thread([state = d.get()]() {
+        state->server.listen_after_bind();
+        state->listenReturned = true;
+    });
+    // stop() is only heard once the accept loop runs.
+    while (!d->server.is_running() && !d->listenReturned)
+        std::this_thread::yield();
+}
+
+DevPortal::~DevPortal()
+{
+    {
+        std::lock_guard<std::mutex> lock(d->mutex);
+        d->stopping = true;
+    }
+    d->stopCondition.notify_all();
+    d->server.stop();
+    if (d->thread.joinable())
+        d->thread.join();
+}
+
+bool DevPortal::isRunning() const
+{
+    return d->port > 0 && d->server.is_running();
+}
+
+int DevPortal::port() const
+{
+    return d->port;
+}
+
+QString DevPortal::baseUrl() const
+{
+    return QStringLiteral("http://%1:%2/").arg(d->host).arg(d->port);
+}
+
+void DevPortal::seedDemo()
+{
+    addAccount(QStringLiteral("demo"), QStringLiteral("demo123"));
+    addAccount(QStringLiteral("tester"), QStringLiteral("Plimo@2024"));
+    addAccount(QStringLiteral("khoa"), QStringLiteral("khoa123"));
+    setAccountLocked(QStringLiteral("khoa"));
+    static const char *const names[] = {"Thần Long", "Bạch Hổ", "Chu Tước", "Huyền Vũ", "Kỳ Lân",
+                                        "Phượng Hoàng", "Thanh Long", "Hỏa Kỳ", "Băng Tâm"};
+    for (int id = 1; id <= 45; ++id)
+        addServer(id, QStringLiteral("S%1 - %2").arg(id).arg(QString::fromUtf8(names[(id - 1) % 9])));
+    setServerInMaintenance(3);
+}
+
+void DevPortal::addAccount(const QString &username, const QString &password)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->accounts.insert(username.trimmed().toLower(), State::Account{username.trimmed(), md5Hex(password), false});
+}
+
+bool DevPortal::hasAccount(const QString &username) const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->accounts.contains(username.trimmed().toLower());
+}
+
+void DevPortal::setAccountLocked(const QString &username, bool locked)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    auto it = d->accounts.find(username.trimmed().toLower());
+    if (it != d->accounts.end())
+        it->locked = locked;
+}
+
+void DevPortal::addServer(int id, const QString &name)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->servers.append(State::Server{id, name, false});
+}
+
+void DevPortal::setServerInMaintenance(int id, bool inMaintenance)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    for (State::Server &server : d->servers) {
+        if (server.id == id)
+            server.maintenance = inMaintenance;
+    }
+}
+
+void DevPortal::expireSessions()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->sessions.clear();
+}
+
+QString DevPortal::lastCaptchaCode() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->lastCaptcha;
+}
+
+void DevPortal::setPlayGameHtml(const QByteArray &html)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->playGameHtml = html;
+}
+
+void DevPortal::scriptNextAnswer(const QString &endpoint, const Answer &answer)
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->scripts[endpoint.toLower()].append(answer);
+}
+
+QList<DevPortal::Request> DevPortal::requests() const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    return d->records;
+}
+
+QList<DevPortal::Request> DevPortal::requests(const QString &endpoint) const
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    QList<Request> matching;
+    for (const Request &request : d->records) {
+        if (request.endpoint().compare(endpoint, Qt::CaseInsensitive) == 0)
+            matching.append(request);
+    }
+    return matching;
+}
+
+int DevPortal::requestCount(const QString &endpoint) const
+{
+    return requests(endpoint).size();
+}
+
+DevPortal::Request DevPortal::lastRequest(const QString &endpoint) const
+{
+    const QList<Request> matching = requests(endpoint);
+    return matching.isEmpty() ? Request() : matching.last();
+}
+
+void DevPortal::clearRequests()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->records.clear();
+}
+
+DevPortal::Request DevPortal::State::recordOf(const httplib::Request &req)
+{
+    Request record;
+    record.method = bytes(req.method);
+    record.path = fromStd(req.path);
+    const size_t question = req.target.find('?');
+    if (question != std::string::npos)
+        record.query = bytes(req.target.substr(question + 1));
+    for (const auto &header : req.headers) {
+        record.headers.append({bytes(header.first), bytes(header.second)});
+        if (QByteArray(header.first.c_str()).compare("Cookie", Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QByteArray &pair : bytes(header.second).split(';')) {
+            const QByteArray trimmed = pair.trimmed();
+            const int equals = trimmed.indexOf('=');
+            if (!trimmed.isEmpty())
+                record.cookies.append({trimmed.left(equals), equals >= 0 ? trimmed.mid(equals + 1) : QByteArray()});
+        }
+    }
+    record.body = bytes(req.body);
+    for (const auto &param : req.params)
+        record.params.append({fromStd(param.first), fromStd(param.second)});
+    return record;
+}
+
+void DevPortal::State::handle(const httplib::Request &req, httplib::Response &res)
+{
+    const Request record = recordOf(req);
+    const QString endpoint = record.endpoint().toLower();
+    std::optional<Answer> scripted;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        records.append(record);
+        auto it = scripts.find(endpoint);
+        if (it != scripts.end() && !it->isEmpty())
+            scripted = it->takeFirst();
+    }
+    if (scripted && scripted->delayMs > 0) {
+        std::unique_lock<std::mutex> lock(mutex);
+        // A stopping portal cuts the wait short instead of holding up its destructor.
+        stopCondition.wait_for(lock, std::chrono::milliseconds(scripted->delayMs), [this]() { return stopping; });
+        if (stopping) {
+            res.status = 503;
+            return;
+        }
+    }
+    if (scripted && !scripted->asPortal) {
+        res.status = scripted->status;
+        bool typed = false;
+        for (const auto &header : scripted->headers) {
+            res.set_header(header.first.constData(), toStd(header.second));
+            typed = typed || header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+        }
+        res.body = toStd(scripted->body);
+        if (!typed)
+            res.set_header("Content-Type", "application/octet-stream");
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    answerAsPortal(endpoint, record, res);
+}
+
+DevPortal::State::Session *DevPortal::State::sessionOf(const Request &request)
+{
+    auto it = sessions.find(request.cookie(sessionCookieName));
+    return it == sessions.end() ? nullptr : &*it;
+}
+
+DevPortal::State::Session *DevPortal::State::sessionOrNew(const Request &request, httplib::Response &res)
+{
+    if (Session *session = sessionOf(request))
+        return session;
+    const QByteArray id = randomToken(24);
+    res.set_header("Set-Cookie", toStd(QByteArray(sessionCookieName) + '=' + id + "; path=/; HttpOnly"));
+    return &*sessions.insert(id, Session());
+}
+
+DevPortal::State::Account *DevPortal::State::signedInAccount(const Request &request)
+{
+    const Session *session = sessionOf(request);
+    if (!session || session->user.isEmpty())
+        return nullptr;
+    auto it = accounts.find(session->user.toLower());
+    return it == accounts.end() ? nullptr : &*it;
+}
+
+DevPortal::State::Server *DevPortal::State::serverFor(const Request &request)
+{
+    const int id = request.param(QStringLiteral("id")).toInt();
+    for (Server &server : servers) {
+        if (server.id == id)
+            return &server;
+    }
+    return nullptr;
+}
+
+void DevPortal::State::answerAsPortal(const QString &endpoint, const Request &request, httplib::Response &res)
+{
+    if (endpoint == QLatin1String("login.html")) {
+        sessionOrNew(request, res);
+        setBody(res, loginPage, "text/html; charset=utf-8");
+        return;
+    }
+
+    if (endpoint == QLatin1String("checkuser.ashx")) {
+        Session *session = sessionOrNew(request, res);
+        auto it = accounts.find(request.param(QStringLiteral("username")).trimmed().toLower());
+        if (it == accounts.end() || it->hash != request.param(QStringLiteral("password")).toLower().toLatin1()) {
+            setText(res, QStringLiteral("Tên đăng nhập hoặc mật khẩu không đúng!"));
+        } else if (it->locked) {
+            setText(res, QStringLiteral("Tài khoản của bạn đã bị khóa!"));
+        } else {
+            session->user = it->name;
+            res.set_header("Set-Cookie", toStd(QByteArray(authCookieName) + '=' + randomToken(32) + "; path=/"));
+            setText(res, QStringLiteral("ok"));
+        }
+        return;
+    }
+
+    if (endpoint == QLatin1String("serverlist.ashx")) {
+        // A signed-out visitor gets the login page, as the real portal's session module does.
+        if (!signedInAccount(request)) {
+            setBody(res, loginPage, "text/html; charset=utf-8");
+            return;
+        }
+        QJsonArray list;
+        for (const Server &server : servers)
+            list.append(QJsonObject{{QStringLiteral("id"), server.id}, {QStringLiteral("name"), server.name}});
+        setBody(res, QJsonDocument(list).toJson(QJsonDocument::Compact), "application/json; charset=utf-8");
+        return;
+    }
+
+    if (endpoint == QLatin1String("logingame.aspx") || endpoint == QLatin1String("playgame.aspx")) {
+        const bool loginGame = endpoint == QLatin1String("logingame.aspx");
+        const Account *account = signedInAccount(request);
+        if (!account) {
+            setRedirect(res, "login.html?ReturnUrl=%2f" + request.path.mid(1).toUtf8());
+            return;
+        }
+        if (account->locked) {
+            setText(res, QStringLiteral("Tài khoản của bạn đã bị khóa!"));
+            return;
+        }
+        const Server *server = serverFor(request);
+        if (!server) {
+            setText(res, QStringLiteral("Máy chủ không tồn tại!"));
+            return;
+        }
+        if (server->maintenance) {
+            setRedirect(res, "Maintenance.aspx?maint=1&id=" + QByteArray::number(server->id));
+            return;
+        }
+        if (loginGame)
+            setRedirect(res, "PlayGame.aspx?id=" + QByteArray::number(server->id) + "&t=" + randomToken(16));
+        else
+            setBody(res, playGameHtml.isEmpty() ? gamePage(*account, *server) : playGameHtml,
+                    "text/html; charset=utf-8");
+        return;
+    }
+
+    if (endpoint == QLatin1String("validatecode.aspx")) {
+        Session *session = sessionOrNew(request, res);
+        session->captchaCode = QString::number(QRandomGenerator::global()->bounded(1000, 10000));
+        lastCaptcha = session->captchaCode;
+        setBody(res, captchaPng(session->captchaCode), "image/png");
+        return;
+    }
+
+    if (endpoint == QLatin1String("register.ashx")) {
+        Session *session = sessionOf(request);
+        const QString code = request.param(QStringLiteral("code")).trimmed();
+        const QString name = request.param(QStringLiteral("username")).trimmed();
+        const QString password = request.param(QStringLiteral("password"));
+        if (!session || session->captchaCode.isEmpty() || session->captchaCode != code) {
+            setText(res, QStringLiteral("Mã captcha không đúng!"));
+        } else if (accounts.contains(name.toLower())) {
+            setText(res, QStringLiteral("exit"));
+        } else if (name.isEmpty() || password.isEmpty()) {
+            setText(res, QStringLiteral("Vui lòng nhập đầy đủ thông tin!"));
+        } else if (password != request.param(QStringLiteral("repassword"))) {
+            setText(res, QStringLiteral("Mật khẩu nhập lại không khớp!"));
+        } else {
+            accounts.insert(name.toLower(), Account{name, md5Hex(password), false});
+            setText(res, QStringLiteral("Đăng ký thành công, đang chuyển hướng bạn đến trò chơi..."));
+        }
+        if (session)
+            session->captchaCode.clear(); // one try per image
+        return;
+    }
+
+    if (endpoint == QLatin1String("logout.aspx")) {
+        sessions.remove(request.cookie(sessionCookieName));
+        const std::string gone = "=; expires=Thu, 01 Jan 1970 00:00:00 GMT; path=/";
+        res.set_header("Set-Cookie", sessionCookieName + gone);
+        res.set_header("Set-Cookie", authCookieName + gone);
+        setRedirect(res, "login.html");
+        return;
+    }
+
+    setBody(res, "Not Found", "text/plain; charset=utf-8", 404);
+}
+
+QByteArray DevPortal::State::gamePage(const Account &account, const Server &server) const
+{
+    const QByteArray flashVars = "user=" + QUrl::toPercentEncoding(account.name) + "&amp;server="
+                                 + QByteArray::number(server.id) + "&amp;lang=vi&amp;key=" + randomToken(16);
+    const QByteArray movie = "flash/Loading.swf?v=3&amp;desktopType=1";
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + server.name.toHtmlEscaped().toUtf8()
+           + "</title></head>\n<body style=\"margin:0;background:#000\">\n"
+             "<object classid=\"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000\" width=\"1260\" height=\"760\">\n"
+             "<param name=\"movie\" value=\"" + movie + "\">\n"
+             "<param name=\"FlashVars\" value=\"" + flashVars + "\">\n"
+             "<embed src=\"" + movie + "\" flashvars=\"" + flashVars
+           + "\" width=\"1260\" height=\"760\" type=\"application/x-shockwave-flash\">\n"
+             "</object>\n</body></html>\n";
+}
