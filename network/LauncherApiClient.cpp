@@ -48,7 +48,8 @@ void LauncherApiClient::login(const QString &username, const QString &password, 
     passwordHash = hashPassword(password);
 
     qDebug().noquote() << "[LauncherApiClient] Initializing web session at" << m_baseUrl;
-    QNetworkReply *reply = networkManager->get(createBrowserRequest(resolveUrl(QStringLiteral("login.html"))));
+    QNetworkReply *reply =
+        networkManager->get(createBrowserRequest(resolveUrl(QStringLiteral("login.html"))));
     // The form carries the name exactly as typed; only the hash of the password is kept.
     const QString typedName = username;
     const QString hash = passwordHash;
@@ -122,7 +123,8 @@ void LauncherApiClient::fetchServerList(ServerListCallback callback)
     });
 }
 
-void LauncherApiClient::resolveGameEntry(const QString &sessionToken, int serverId, GameEntryCallback callback)
+void LauncherApiClient::resolveGameEntry(const QString &sessionToken, int serverId,
+                                         GameEntryCallback callback)
 {
     Q_UNUSED(sessionToken)
     gameEntryCallback = std::move(callback);
@@ -228,8 +230,8 @@ void LauncherApiClient::handlePlayGameReply(QNetworkReply *reply, const QString 
         else if (!reloginAttempted && !username.isEmpty() && !passwordHash.isEmpty())
             reloginForGameEntry();
         else
-            failGameEntry(QStringLiteral("PlayGame.aspx redirected unexpectedly to ")
-                          + PortalText::decodedPath(target));
+            failGameEntry(QStringLiteral("PlayGame.aspx redirected unexpectedly to ") +
+                          PortalText::decodedPath(target));
         return;
     }
 
@@ -264,7 +266,8 @@ void LauncherApiClient::failGameEntry(const QString &message)
 void LauncherApiClient::reloginForGameEntry()
 {
     reloginAttempted = true;
-    QNetworkReply *reply = networkManager->get(createBrowserRequest(resolveUrl(QStringLiteral("login.html"))));
+    QNetworkReply *reply =
+        networkManager->get(createBrowserRequest(resolveUrl(QStringLiteral("login.html"))));
     const QString name = username;
     const QString hash = passwordHash;
     connect(reply, &QNetworkReply::finished, this, [this, reply, name, hash]() {
@@ -283,8 +286,8 @@ void LauncherApiClient::reloginForGameEntry()
 void LauncherApiClient::handleReloginReply(QNetworkReply *reply)
 {
     const QString text = cleanReplyText(QString::fromUtf8(reply->readAll()));
-    const bool succeeded = reply->error() == QNetworkReply::NoError
-                           && text.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0;
+    const bool succeeded = reply->error() == QNetworkReply::NoError &&
+                           text.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0;
     reply->deleteLater();
 
     if (succeeded)
@@ -322,9 +325,9 @@ void LauncherApiClient::logout()
 
 QNetworkReply *LauncherApiClient::postCheckUser(const QString &name, const QString &hash)
 {
-    const QByteArray form = PortalText::encodeQuery({{QStringLiteral("username"), name},
-                                                     {QStringLiteral("password"), hash}})
-                                .toUtf8();
+    const QByteArray form =
+        PortalText::encodeQuery({{QStringLiteral("username"), name}, {QStringLiteral("password"), hash}})
+            .toUtf8();
     QNetworkRequest request = createBrowserRequest(resolveUrl(QStringLiteral("checkuser.ashx")));
     request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
     request.setRawHeader("X-Requested-With", "XMLHttpRequest");

@@ -52,8 +52,8 @@ QString normaliseBaseUrl(const QString &baseUrl)
 
 QString resolveUrl(const QString &baseUrl, const QString &path)
 {
-    if (path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
+    if (path.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+        path.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
         return path;
     return baseUrl + path;
 }
@@ -80,8 +80,8 @@ QString encodeQuery(const QList<QPair<QString, QString>> &fields)
 {
     QStringList parts;
     for (const auto &field : fields)
-        parts << QString::fromLatin1(QUrl::toPercentEncoding(field.first) + '='
-                                     + QUrl::toPercentEncoding(field.second));
+        parts << QString::fromLatin1(QUrl::toPercentEncoding(field.first) + '=' +
+                                     QUrl::toPercentEncoding(field.second));
     return parts.join(QLatin1Char('&'));
 }
 
@@ -140,18 +140,19 @@ QString mergeQueryStrings(const QString &swfQuery, const QString &flashVars)
 
 QString extractBootSwfUrl(const QString &pageUrl, const QString &html)
 {
-    static const QRegularExpression embedSource = caseless(
-        R"re(<embed\b[^>]*\bsrc\s*=\s*["']([^"']*Loading\.swf[^"']*)["'][^>]*>)re");
+    static const QRegularExpression embedSource =
+        caseless(R"re(<embed\b[^>]*\bsrc\s*=\s*["']([^"']*Loading\.swf[^"']*)["'][^>]*>)re");
     static const QRegularExpression movieNameFirst = caseless(
         R"re(<param\b[^>]*\bname\s*=\s*["']movie["'][^>]*\bvalue\s*=\s*["']([^"']*Loading\.swf[^"']*)["'][^>]*>)re");
     static const QRegularExpression movieValueFirst = caseless(
         R"re(<param\b[^>]*\bvalue\s*=\s*["']([^"']*Loading\.swf[^"']*)["'][^>]*\bname\s*=\s*["']movie["'][^>]*>)re");
-    static const QRegularExpression embedFlashVars = caseless(
-        R"re(<embed\b[^>]*\bflashvars\s*=\s*["']([^"']*)["'][^>]*>)re");
+    static const QRegularExpression embedFlashVars =
+        caseless(R"re(<embed\b[^>]*\bflashvars\s*=\s*["']([^"']*)["'][^>]*>)re");
     static const QRegularExpression paramFlashVars = caseless(
         R"re(<param\b[^>]*\bname\s*=\s*["']FlashVars["'][^>]*\bvalue\s*=\s*["']([^"']*)["'][^>]*>)re");
 
-    const QString swf = decodeHtmlEntities(firstCapture({&embedSource, &movieNameFirst, &movieValueFirst}, html));
+    const QString swf =
+        decodeHtmlEntities(firstCapture({&embedSource, &movieNameFirst, &movieValueFirst}, html));
     if (swf.isEmpty())
         return QString();
     const QString flashVars = decodeHtmlEntities(firstCapture({&embedFlashVars, &paramFlashVars}, html));
@@ -191,8 +192,8 @@ RegistrationVerdict classifyRegistrationReply(bool networkError, const QString &
 {
     // UTF-8 of the Chinese markers read back one byte per character as Windows-1252, the
     // undefined bytes kept as C1 controls: how some portal pages arrive.
-    static const QString misdecodedRegistered = QString::fromUtf16(
-        u"\u00E6\u00B3\u00A8\u00E5\u2020\u0152\u00E6\u02C6\u0090\u00E5\u0160\u0178");
+    static const QString misdecodedRegistered =
+        QString::fromUtf16(u"\u00E6\u00B3\u00A8\u00E5\u2020\u0152\u00E6\u02C6\u0090\u00E5\u0160\u0178");
     static const QString misdecodedCaptcha =
         QString::fromUtf16(u"\u00E9\u00AA\u0152\u00E8\u00AF\u0081\u00E7\u00A0\u0081");
     static const QString wrongCode = QStringLiteral("Mã xác nhận không đúng.");
@@ -202,16 +203,17 @@ RegistrationVerdict classifyRegistrationReply(bool networkError, const QString &
         return {false, errorString};
     if (body.compare(QLatin1String("exit"), Qt::CaseInsensitive) == 0)
         return {false, QStringLiteral("Tài khoản này đã tồn tại.")};
-    if (body == QStringLiteral("Đăng ký thành công, đang chuyển hướng bạn đến trò chơi...")
-        || body == QStringLiteral("Đăng ký thành công, đang chuyển hướng vào game...")
-        || body.contains(QStringLiteral("注册成功"), Qt::CaseInsensitive)
-        || body.contains(misdecodedRegistered, Qt::CaseInsensitive))
+    if (body == QStringLiteral("Đăng ký thành công, đang chuyển hướng bạn đến trò chơi...") ||
+        body == QStringLiteral("Đăng ký thành công, đang chuyển hướng vào game...") ||
+        body.contains(QStringLiteral("注册成功"), Qt::CaseInsensitive) ||
+        body.contains(misdecodedRegistered, Qt::CaseInsensitive))
         return {true, QString()};
     if (body.isEmpty())
         return {false, QStringLiteral("Đăng ký thất bại.")};
-    if (body == QStringLiteral("Mã captcha không đúng!") || body == QStringLiteral("Mã xác nhận không hợp lệ!")
-        || body.contains(QStringLiteral("验证码"), Qt::CaseInsensitive)
-        || body.contains(misdecodedCaptcha, Qt::CaseInsensitive))
+    if (body == QStringLiteral("Mã captcha không đúng!") ||
+        body == QStringLiteral("Mã xác nhận không hợp lệ!") ||
+        body.contains(QStringLiteral("验证码"), Qt::CaseInsensitive) ||
+        body.contains(misdecodedCaptcha, Qt::CaseInsensitive))
         return {false, wrongCode};
     return {false, body};
 }

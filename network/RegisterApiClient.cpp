@@ -24,8 +24,8 @@ void RegisterApiClient::fetchCaptcha(CaptchaCallback callback)
 {
     // A fresh value on every call keeps caches from handing back an old image.
     const QString rnd = PortalText::hashPassword(QString::number(QDateTime::currentMSecsSinceEpoch()));
-    const QString url = resolveUrl(QStringLiteral("ValidateCode.aspx")) + QStringLiteral("?")
-                        + PortalText::encodeQuery({{QStringLiteral("rnd"), rnd}});
+    const QString url = resolveUrl(QStringLiteral("ValidateCode.aspx")) + QStringLiteral("?") +
+                        PortalText::encodeQuery({{QStringLiteral("rnd"), rnd}});
     QNetworkReply *reply = networkManager->get(createRegisterRequest(url));
     connect(reply, &QNetworkReply::finished, this, [reply, callback]() {
         const bool failed = reply->error() != QNetworkReply::NoError;
@@ -51,12 +51,12 @@ void RegisterApiClient::registerAccount(const QString &username, const QString &
                                         RegisterCallback callback)
 {
     // The portal takes the form as a query; the values must arrive exactly as typed.
-    const QString url = resolveUrl(QStringLiteral("register.ashx")) + QStringLiteral("?")
-                        + PortalText::encodeQuery({{QStringLiteral("username"), username},
-                                                   {QStringLiteral("password"), password},
-                                                   {QStringLiteral("repassword"), repassword},
-                                                   {QStringLiteral("email"), email},
-                                                   {QStringLiteral("code"), code}});
+    const QString url = resolveUrl(QStringLiteral("register.ashx")) + QStringLiteral("?") +
+                        PortalText::encodeQuery({{QStringLiteral("username"), username},
+                                                 {QStringLiteral("password"), password},
+                                                 {QStringLiteral("repassword"), repassword},
+                                                 {QStringLiteral("email"), email},
+                                                 {QStringLiteral("code"), code}});
     QNetworkReply *reply = networkManager->get(createRegisterRequest(url));
     connect(reply, &QNetworkReply::finished, this, [this, reply, username, password, callback]() {
         const QString body = QString::fromUtf8(reply->readAll()).trimmed();
@@ -76,10 +76,10 @@ void RegisterApiClient::registerAccount(const QString &username, const QString &
 void RegisterApiClient::confirmRegisteredLogin(const QString &username, const QString &password,
                                                RegisterCallback callback)
 {
-    const QString url = resolveUrl(QStringLiteral("checkuser.ashx")) + QStringLiteral("?")
-                        + PortalText::encodeQuery({{QStringLiteral("username"), username},
-                                                   {QStringLiteral("password"),
-                                                    PortalText::hashPassword(password)}});
+    const QString url =
+        resolveUrl(QStringLiteral("checkuser.ashx")) + QStringLiteral("?") +
+        PortalText::encodeQuery({{QStringLiteral("username"), username},
+                                 {QStringLiteral("password"), PortalText::hashPassword(password)}});
     QNetworkReply *reply = networkManager->get(createRegisterRequest(url));
     connect(reply, &QNetworkReply::finished, this, [reply, callback]() {
         const QString body = QString::fromUtf8(reply->readAll()).trimmed();
@@ -88,8 +88,9 @@ void RegisterApiClient::confirmRegisteredLogin(const QString &username, const QS
         // The account exists either way; the message only says whether it is usable yet.
         const bool confirmed = !failed && body.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0;
         if (callback)
-            callback(RegisterResult{true, confirmed ? QStringLiteral("Đăng ký thành công.")
-                                                    : QStringLiteral("Đăng ký thành công. Hãy đăng nhập để vào game.")});
+            callback(RegisterResult{
+                true, confirmed ? QStringLiteral("Đăng ký thành công.")
+                                : QStringLiteral("Đăng ký thành công. Hãy đăng nhập để vào game.")});
     });
 }
 

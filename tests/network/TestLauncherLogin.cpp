@@ -66,7 +66,8 @@ void TestLauncherLogin::classifiesTheCheckUserAnswer_data()
                                       << "ok, nhưng tài khoản chưa kích hoạt";
     QTest::newRow("portal message") << QByteArray("Sai mật khẩu!") << false << "Sai mật khẩu!";
     QTest::newRow("empty") << QByteArray() << false << "Đăng nhập thất bại";
-    QTest::newRow("only marks and spaces") << QByteArray("\xEF\xBB\xBF \r\n") << false << "Đăng nhập thất bại";
+    QTest::newRow("only marks and spaces")
+        << QByteArray("\xEF\xBB\xBF \r\n") << false << "Đăng nhập thất bại";
 }
 
 void TestLauncherLogin::classifiesTheCheckUserAnswer()
@@ -129,10 +130,14 @@ void TestLauncherLogin::answersThePortalsOwnAccounts_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("error");
-    QTest::newRow("right") << "demo" << "demo123" << true << "";
-    QTest::newRow("spaces around the name") << " demo " << "demo123" << true << "";
-    QTest::newRow("wrong password") << "demo" << "demo124" << false << "Tên đăng nhập hoặc mật khẩu không đúng!";
-    QTest::newRow("locked") << "khoa" << "khoa123" << false << "Tài khoản của bạn đã bị khóa!";
+    QTest::newRow("right") << "demo"
+                           << "demo123" << true << "";
+    QTest::newRow("spaces around the name") << " demo "
+                                            << "demo123" << true << "";
+    QTest::newRow("wrong password") << "demo"
+                                    << "demo124" << false << "Tên đăng nhập hoặc mật khẩu không đúng!";
+    QTest::newRow("locked") << "khoa"
+                            << "khoa123" << false << "Tài khoản của bạn đã bị khóa!";
 }
 
 void TestLauncherLogin::answersThePortalsOwnAccounts()

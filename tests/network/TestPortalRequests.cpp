@@ -10,8 +10,9 @@
 
 namespace {
 
-const QByteArray browserAgent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-                                "Chrome/120.0.0.0 Safari/537.36";
+const QByteArray browserAgent =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/120.0.0.0 Safari/537.36";
 const QByteArray browserAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
 const QByteArray acceptLanguage = "vi-VN,vi;q=0.9,en-US;q=0.8,en;q=0.7";
 
@@ -101,7 +102,8 @@ void TestPortalRequests::initTestCase()
     logLines = log.lines();
 }
 
-DevPortal::Request TestPortalRequests::find(const QString &endpoint, const QByteArray &method, int occurrence) const
+DevPortal::Request TestPortalRequests::find(const QString &endpoint, const QByteArray &method,
+                                            int occurrence) const
 {
     for (const DevPortal::Request &request : received) {
         if (request.endpoint() == endpoint && request.method == method && occurrence-- == 0)
@@ -120,16 +122,23 @@ void TestPortalRequests::sendsTheHeadersOfEachRequest_data()
     QTest::addColumn<bool>("form");
     // The first checkuser.ashx POST is the refused login of another client.
     QTest::newRow("login.html") << "login.html" << QByteArray("GET") << 1 << true << "" << false;
-    QTest::newRow("checkuser.ashx, login") << "checkuser.ashx" << QByteArray("POST") << 1 << true << "login.html" << true;
-    QTest::newRow("checkuser.ashx, re-login") << "checkuser.ashx" << QByteArray("POST") << 2 << true << "login.html" << true;
+    QTest::newRow("checkuser.ashx, login")
+        << "checkuser.ashx" << QByteArray("POST") << 1 << true << "login.html" << true;
+    QTest::newRow("checkuser.ashx, re-login")
+        << "checkuser.ashx" << QByteArray("POST") << 2 << true << "login.html" << true;
     QTest::newRow("serverlist.ashx") << "serverlist.ashx" << QByteArray("GET") << 0 << true << "" << false;
-    QTest::newRow("LoginGame.aspx") << "LoginGame.aspx" << QByteArray("GET") << 0 << true << "login.html" << false;
-    QTest::newRow("LoginGame.aspx, again") << "LoginGame.aspx" << QByteArray("GET") << 1 << true << "login.html" << false;
-    QTest::newRow("PlayGame.aspx") << "PlayGame.aspx" << QByteArray("GET") << 0 << true << "LoginGame.aspx" << false;
+    QTest::newRow("LoginGame.aspx") << "LoginGame.aspx" << QByteArray("GET") << 0 << true << "login.html"
+                                    << false;
+    QTest::newRow("LoginGame.aspx, again")
+        << "LoginGame.aspx" << QByteArray("GET") << 1 << true << "login.html" << false;
+    QTest::newRow("PlayGame.aspx") << "PlayGame.aspx" << QByteArray("GET") << 0 << true << "LoginGame.aspx"
+                                   << false;
     QTest::newRow("logout.aspx") << "logout.aspx" << QByteArray("GET") << 0 << true << "" << false;
-    QTest::newRow("ValidateCode.aspx") << "ValidateCode.aspx" << QByteArray("GET") << 0 << false << "" << false;
+    QTest::newRow("ValidateCode.aspx")
+        << "ValidateCode.aspx" << QByteArray("GET") << 0 << false << "" << false;
     QTest::newRow("register.ashx") << "register.ashx" << QByteArray("GET") << 0 << false << "" << false;
-    QTest::newRow("checkuser.ashx, registration") << "checkuser.ashx" << QByteArray("GET") << 0 << false << "" << false;
+    QTest::newRow("checkuser.ashx, registration")
+        << "checkuser.ashx" << QByteArray("GET") << 0 << false << "" << false;
 }
 
 void TestPortalRequests::sendsTheHeadersOfEachRequest()
@@ -150,7 +159,8 @@ void TestPortalRequests::sendsTheHeadersOfEachRequest()
     QCOMPARE(request.header("Accept-Language"), acceptLanguage);
     QCOMPARE(request.header("Upgrade-Insecure-Requests"), browser ? QByteArray("1") : QByteArray());
     QCOMPARE(request.header("Referer"), referer.isEmpty() ? QByteArray() : (base + referer).toUtf8());
-    QCOMPARE(request.header("Content-Type"), form ? QByteArray("application/x-www-form-urlencoded") : QByteArray());
+    QCOMPARE(request.header("Content-Type"),
+             form ? QByteArray("application/x-www-form-urlencoded") : QByteArray());
     QCOMPARE(request.header("X-Requested-With"), form ? QByteArray("XMLHttpRequest") : QByteArray());
 }
 

@@ -53,7 +53,8 @@ void TestRegisterApiClient::cleanup()
     portal.reset();
 }
 
-RegisterProbe TestRegisterApiClient::registerWith(const QString &name, const QString &password, const QString &code)
+RegisterProbe TestRegisterApiClient::registerWith(const QString &name, const QString &password,
+                                                  const QString &code)
 {
     RegisterProbe probe;
     client->registerAccount(name, password, password, QStringLiteral("new@plimo.vn"), code, probe.callback());
@@ -94,7 +95,8 @@ void TestRegisterApiClient::rejectsACaptchaThatIsNoImage()
     QVERIFY(!probe.ok);
     QVERIFY(probe.image.isNull());
     const DevPortal::Request request = portal->lastRequest("ValidateCode.aspx");
-    QCOMPARE(probe.error, error.arg(portal->baseUrl() + "ValidateCode.aspx?" + QString::fromLatin1(request.query)));
+    QCOMPARE(probe.error,
+             error.arg(portal->baseUrl() + "ValidateCode.aspx?" + QString::fromLatin1(request.query)));
 }
 
 void TestRegisterApiClient::registersWithTheCaptchaSession()
@@ -131,9 +133,10 @@ void TestRegisterApiClient::classifiesTheRegisterAnswer_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<bool>("success");
     QTest::addColumn<QString>("message");
-    const QString misdecodedSuccess = QString::fromUtf16(
-        u"\u00E6\u00B3\u00A8\u00E5\u2020\u0152\u00E6\u02C6\u0090\u00E5\u0160\u0178");
-    const QString misdecodedCaptcha = QString::fromUtf16(u"\u00E9\u00AA\u0152\u00E8\u00AF\u0081\u00E7\u00A0\u0081");
+    const QString misdecodedSuccess =
+        QString::fromUtf16(u"\u00E6\u00B3\u00A8\u00E5\u2020\u0152\u00E6\u02C6\u0090\u00E5\u0160\u0178");
+    const QString misdecodedCaptcha =
+        QString::fromUtf16(u"\u00E9\u00AA\u0152\u00E8\u00AF\u0081\u00E7\u00A0\u0081");
 
     QTest::newRow("1 network error") << 500 << "Đăng ký thành công, đang chuyển hướng vào game..." << false
                                      << "Error transferring %1 - server replied: Internal Server Error";
@@ -141,17 +144,22 @@ void TestRegisterApiClient::classifiesTheRegisterAnswer_data()
     QTest::newRow("2 EXIT") << 200 << "EXIT" << false << existing;
     QTest::newRow("2 Exit, spaces") << 200 << "  Exit \r\n" << false << existing;
     QTest::newRow("3 success sentence, line break")
-        << 200 << "Đăng ký thành công, đang chuyển hướng bạn đến trò chơi...\r\n" << true << registeredLater;
+        << 200 << "Đăng ký thành công, đang chuyển hướng bạn đến trò chơi...\r\n"
+        << true << registeredLater;
     QTest::newRow("4 success sentence, line break")
-        << 200 << "Đăng ký thành công, đang chuyển hướng vào game...\n" << true << registeredLater;
+        << 200 << "Đăng ký thành công, đang chuyển hướng vào game...\n"
+        << true << registeredLater;
     QTest::newRow("5 Chinese marker inside") << 200 << "<p>恭喜，注册成功！</p>" << true << registeredLater;
-    QTest::newRow("6 misdecoded marker inside") << 200 << "xx" + misdecodedSuccess + "yy" << true << registeredLater;
+    QTest::newRow("6 misdecoded marker inside")
+        << 200 << "xx" + misdecodedSuccess + "yy" << true << registeredLater;
     QTest::newRow("7 empty") << 200 << " \r\n" << false << "Đăng ký thất bại.";
     QTest::newRow("8 captcha") << 200 << "Mã captcha không đúng!" << false << wrongCode;
     QTest::newRow("9 code") << 200 << "Mã xác nhận không hợp lệ!\n" << false << wrongCode;
     QTest::newRow("10 Chinese captcha inside") << 200 << "错误：验证码不正确" << false << wrongCode;
-    QTest::newRow("11 misdecoded captcha inside") << 200 << "<b>" + misdecodedCaptcha + "</b>" << false << wrongCode;
-    QTest::newRow("12 anything else") << 200 << " Tên tài khoản không hợp lệ " << false << "Tên tài khoản không hợp lệ";
+    QTest::newRow("11 misdecoded captcha inside")
+        << 200 << "<b>" + misdecodedCaptcha + "</b>" << false << wrongCode;
+    QTest::newRow("12 anything else")
+        << 200 << " Tên tài khoản không hợp lệ " << false << "Tên tài khoản không hợp lệ";
     QTest::newRow("12 sentence with one more stop")
         << 200 << "Đăng ký thành công, đang chuyển hướng vào game...." << false
         << "Đăng ký thành công, đang chuyển hướng vào game....";
@@ -169,7 +177,8 @@ void TestRegisterApiClient::classifiesTheRegisterAnswer()
     const RegisterProbe probe = registerWith("someone", "secret", "1234");
     QCOMPARE(probe.result.success, success);
     const DevPortal::Request request = portal->lastRequest("register.ashx");
-    QCOMPARE(probe.result.message, message.arg(portal->baseUrl() + "register.ashx?" + QString::fromLatin1(request.query)));
+    QCOMPARE(probe.result.message,
+             message.arg(portal->baseUrl() + "register.ashx?" + QString::fromLatin1(request.query)));
     QCOMPARE(portal->requestCount("checkuser.ashx"), success ? 1 : 0);
 }
 
@@ -188,7 +197,8 @@ void TestRegisterApiClient::confirmsTheNewLogin()
     QFETCH(int, status);
     QFETCH(QByteArray, body);
     QFETCH(QString, message);
-    portal->scriptNextAnswer("register.ashx", Answer::text("Đăng ký thành công, đang chuyển hướng vào game..."));
+    portal->scriptNextAnswer("register.ashx",
+                             Answer::text("Đăng ký thành công, đang chuyển hướng vào game..."));
     portal->scriptNextAnswer("checkuser.ashx", Answer::text(body, status));
     const RegisterProbe probe = registerWith("someone", "secret", "1234");
     QVERIFY(probe.result.success);

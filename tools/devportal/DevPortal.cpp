@@ -94,13 +94,20 @@ QByteArray captchaPng(const QString &code)
     for (int i = 0; i < code.size(); ++i) {
         const int segments = segmentsOf[code.at(i).digitValue()];
         const int x = 10 + i * 26, y = 6, w = 18, h = 28, t = 3;
-        if (segments & 0x01) fill(x, y, w, t);
-        if (segments & 0x02) fill(x + w - t, y, t, h / 2);
-        if (segments & 0x04) fill(x + w - t, y + h / 2, t, h / 2);
-        if (segments & 0x08) fill(x, y + h - t, w, t);
-        if (segments & 0x10) fill(x, y + h / 2, t, h / 2);
-        if (segments & 0x20) fill(x, y, t, h / 2);
-        if (segments & 0x40) fill(x, y + h / 2 - 1, w, t);
+        if (segments & 0x01)
+            fill(x, y, w, t);
+        if (segments & 0x02)
+            fill(x + w - t, y, t, h / 2);
+        if (segments & 0x04)
+            fill(x + w - t, y + h / 2, t, h / 2);
+        if (segments & 0x08)
+            fill(x, y + h - t, w, t);
+        if (segments & 0x10)
+            fill(x, y + h / 2, t, h / 2);
+        if (segments & 0x20)
+            fill(x, y, t, h / 2);
+        if (segments & 0x40)
+            fill(x, y + h / 2 - 1, w, t);
     }
     QByteArray png;
     QBuffer buffer(&png);
@@ -250,6 +257,11 @@ DevPortal::DevPortal(const QString &host, int port)
     d->host = host;
     // One request per connection: a stopping portal then never waits on an idle keep-alive.
     d->server.set_keep_alive_max_count(1);
+    // The library's default adds SO_REUSEPORT, which lets a second portal share a taken port.
+    d->server.set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char *>(&yes), sizeof yes);
+    });
     auto handler = [state = d.get()](const httplib::Request &req, httplib::Response &res) {
         state->handle(req, res);
     };
@@ -257,7 +269,8 @@ DevPortal::DevPortal(const QString &host, int port)
     d->server.Post(".*", handler);
 
     const std::string hostName = host.toStdString();
-    d->port = port == 0 ? d->server.bind_to_any_port(hostName) : (d->server.bind_to_port(hostName, port) ? port : -1);
+    d->port = port == 0 ? d->server.bind_to_any_port(hostName)
+                        : (d->server.bind_to_port(hostName, port) ? port : -1);
     if (d->port <= 0)
         return;
     d->thread = std::thread([state = d.get()]() {
@@ -302,8 +315,8 @@ void DevPortal::seedDemo()
     addAccount(QStringLiteral("tester"), QStringLiteral("Plimo@2024"));
     addAccount(QStringLiteral("khoa"), QStringLiteral("khoa123"));
     setAccountLocked(QStringLiteral("khoa"));
-    static const char *const names[] = {"Thần Long", "Bạch Hổ", "Chu Tước", "Huyền Vũ", "Kỳ Lân",
-                                        "Phượng Hoàng", "Thanh Long", "Hỏa Kỳ", "Băng Tâm"};
+    static const char *const names[] = {"Thần Long",    "Bạch Hổ",    "Chu Tước", "Huyền Vũ", "Kỳ Lân",
+                                        "Phượng Hoàng", "Thanh Long", "Hỏa Kỳ",   "Băng Tâm"};
     for (int id = 1; id <= 45; ++id)
         addServer(id, QStringLiteral("S%1 - %2").arg(id).arg(QString::fromUtf8(names[(id - 1) % 9])));
     setServerInMaintenance(3);
@@ -312,7 +325,8 @@ void DevPortal::seedDemo()
 void DevPortal::addAccount(const QString &username, const QString &password)
 {
     std::lock_guard<std::mutex> lock(d->mutex);
-    d->accounts.insert(username.trimmed().toLower(), State::Account{username.trimmed(), md5Hex(password), false});
+    d->accounts.insert(username.trimmed().toLower(),
+                       State::Account{username.trimmed(), md5Hex(password), false});
 }
 
 bool DevPortal::hasAccount(const QString &username) const
@@ -418,7 +432,8 @@ DevPortal::Request DevPortal::State::recordOf(const httplib::Request &req)
             const QByteArray trimmed = pair.trimmed();
             const int equals = trimmed.indexOf('=');
             if (!trimmed.isEmpty())
-                record.cookies.append({trimmed.left(equals), equals >= 0 ? trimmed.mid(equals + 1) : QByteArray()});
+                record.cookies.append(
+                    {trimmed.left(equals), equals >= 0 ? trimmed.mid(equals + 1) : QByteArray()});
         }
     }
     record.body = bytes(req.body);
@@ -442,7 +457,8 @@ void DevPortal::State::handle(const httplib::Request &req, httplib::Response &re
     if (scripted && scripted->delayMs > 0) {
         std::unique_lock<std::mutex> lock(mutex);
         // A stopping portal cuts the wait short instead of holding up its destructor.
-        stopCondition.wait_for(lock, std::chrono::milliseconds(scripted->delayMs), [this]() { return stopping; });
+        stopCondition.wait_for(lock, std::chrono::milliseconds(scripted->delayMs),
+                               [this]() { return stopping; });
         if (stopping) {
             res.status = 503;
             return;
@@ -509,13 +525,15 @@ void DevPortal::State::answerAsPortal(const QString &endpoint, const Request &re
     if (endpoint == QLatin1String("checkuser.ashx")) {
         Session *session = sessionOrNew(request, res);
         auto it = accounts.find(request.param(QStringLiteral("username")).trimmed().toLower());
-        if (it == accounts.end() || it->hash != request.param(QStringLiteral("password")).toLower().toLatin1()) {
+        if (it == accounts.end() ||
+            it->hash != request.param(QStringLiteral("password")).toLower().toLatin1()) {
             setText(res, QStringLiteral("Tên đăng nhập hoặc mật khẩu không đúng!"));
         } else if (it->locked) {
             setText(res, QStringLiteral("Tài khoản của bạn đã bị khóa!"));
         } else {
             session->user = it->name;
-            res.set_header("Set-Cookie", toStd(QByteArray(authCookieName) + '=' + randomToken(32) + "; path=/"));
+            res.set_header("Set-Cookie",
+                           toStd(QByteArray(authCookieName) + '=' + randomToken(32) + "; path=/"));
             setText(res, QStringLiteral("ok"));
         }
         return;
@@ -529,7 +547,8 @@ void DevPortal::State::answerAsPortal(const QString &endpoint, const Request &re
         }
         QJsonArray list;
         for (const Server &server : servers)
-            list.append(QJsonObject{{QStringLiteral("id"), server.id}, {QStringLiteral("name"), server.name}});
+            list.append(
+                QJsonObject{{QStringLiteral("id"), server.id}, {QStringLiteral("name"), server.name}});
         setBody(res, QJsonDocument(list).toJson(QJsonDocument::Compact), "application/json; charset=utf-8");
         return;
     }
@@ -606,15 +625,22 @@ void DevPortal::State::answerAsPortal(const QString &endpoint, const Request &re
 
 QByteArray DevPortal::State::gamePage(const Account &account, const Server &server) const
 {
-    const QByteArray flashVars = "user=" + QUrl::toPercentEncoding(account.name) + "&amp;server="
-                                 + QByteArray::number(server.id) + "&amp;lang=vi&amp;key=" + randomToken(16);
+    const QByteArray flashVars = "user=" + QUrl::toPercentEncoding(account.name) +
+                                 "&amp;server=" + QByteArray::number(server.id) +
+                                 "&amp;lang=vi&amp;key=" + randomToken(16);
     const QByteArray movie = "flash/Loading.swf?v=3&amp;desktopType=1";
-    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + server.name.toHtmlEscaped().toUtf8()
-           + "</title></head>\n<body style=\"margin:0;background:#000\">\n"
-             "<object classid=\"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000\" width=\"1260\" height=\"760\">\n"
-             "<param name=\"movie\" value=\"" + movie + "\">\n"
-             "<param name=\"FlashVars\" value=\"" + flashVars + "\">\n"
-             "<embed src=\"" + movie + "\" flashvars=\"" + flashVars
-           + "\" width=\"1260\" height=\"760\" type=\"application/x-shockwave-flash\">\n"
-             "</object>\n</body></html>\n";
+    return "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" +
+           server.name.toHtmlEscaped().toUtf8() +
+           "</title></head>\n<body style=\"margin:0;background:#000\">\n"
+           "<object classid=\"clsid:D27CDB6E-AE6D-11cf-96B8-444553540000\" width=\"1260\" height=\"760\">\n"
+           "<param name=\"movie\" value=\"" +
+           movie +
+           "\">\n"
+           "<param name=\"FlashVars\" value=\"" +
+           flashVars +
+           "\">\n"
+           "<embed src=\"" +
+           movie + "\" flashvars=\"" + flashVars +
+           "\" width=\"1260\" height=\"760\" type=\"application/x-shockwave-flash\">\n"
+           "</object>\n</body></html>\n";
 }

@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 
 #include <csignal>
-#include <signal.h>
 #include <cstdio>
+#include <signal.h>
 
 int main(int argc, char *argv[])
 {
@@ -16,7 +16,8 @@ int main(int argc, char *argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Development portal for the Plimo launcher."));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on (0: any free port)."),
                                         QStringLiteral("port"), QStringLiteral("8765"));
     const QCommandLineOption hostOption(QStringLiteral("host"), QStringLiteral("Address to listen on."),
                                         QStringLiteral("host"), QStringLiteral("127.0.0.1"));
@@ -40,7 +41,8 @@ int main(int argc, char *argv[])
 
     DevPortal portal(parser.value(hostOption), port);
     if (!portal.isRunning()) {
-        std::fprintf(stderr, "plimo-devportal: cannot listen on %s:%d\n", qPrintable(parser.value(hostOption)), port);
+        std::fprintf(stderr, "plimo-devportal: cannot listen on %s:%d\n",
+                     qPrintable(parser.value(hostOption)), port);
         return 1;
     }
     portal.seedDemo();
