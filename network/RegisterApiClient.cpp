@@ -11,6 +11,20 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+namespace {
+
+// Qt's error texts name the whole request URL; the registration query carries the password.
+QString withoutQuery(QString errorText, const QUrl &url)
+{
+    QUrl bare = url;
+    bare.setQuery(QString());
+    errorText.replace(url.toString(), bare.toString());
+    errorText.replace(QString::fromLatin1(url.toEncoded()), bare.toString());
+    return errorText;
+}
+
+} // namespace
+
 RegisterApiClient::RegisterApiClient(const QString &baseUrl, QObject *parent)
     : QObject(parent)
     , baseUrl(PortalText::normaliseBaseUrl(baseUrl))
@@ -60,7 +74,7 @@ void RegisterApiClient::registerAccount(const QString &username, const QString &
     QNetworkReply *reply = networkManager->get(createRegisterRequest(url));
     connect(reply, &QNetworkReply::finished, this, [this, reply, username, password, callback]() {
         const QString body = QString::fromUtf8(reply->readAll()).trimmed();
-        const QString errorString = reply->errorString();
+        const QString errorString = withoutQuery(reply->errorString(), reply->url());
         const bool failed = reply->error() != QNetworkReply::NoError;
         reply->deleteLater();
 

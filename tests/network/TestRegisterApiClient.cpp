@@ -177,8 +177,10 @@ void TestRegisterApiClient::classifiesTheRegisterAnswer()
     const RegisterProbe probe = registerWith("someone", "secret", "1234");
     QCOMPARE(probe.result.success, success);
     const DevPortal::Request request = portal->lastRequest("register.ashx");
-    QCOMPARE(probe.result.message,
-             message.arg(portal->baseUrl() + "register.ashx?" + QString::fromLatin1(request.query)));
+    // The request URL in a network error is shown without its query: that holds the password.
+    QCOMPARE(probe.result.message, message.arg(portal->baseUrl() + "register.ashx"));
+    QVERIFY(!probe.result.message.contains(QLatin1String("secret")));
+    QVERIFY(QString::fromLatin1(request.query).contains(QLatin1String("secret")));
     QCOMPARE(portal->requestCount("checkuser.ashx"), success ? 1 : 0);
 }
 
