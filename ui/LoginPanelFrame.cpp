@@ -176,8 +176,8 @@ void LoginPanelFrame::renderBackground()
 
     const qreal dpr = devicePixelRatioF();
     const QSize wanted(qRound(width() * dpr), qRound(height() * dpr));
-    if (!backgroundCache.isNull() && backgroundCache.size() == wanted
-        && qFuzzyCompare(backgroundCache.devicePixelRatioF(), dpr))
+    if (!backgroundCache.isNull() && backgroundCache.size() == wanted &&
+        qFuzzyCompare(backgroundCache.devicePixelRatioF(), dpr))
         return;
 
     QPixmap cache(wanted);
@@ -283,7 +283,8 @@ void LoginPanelFrame::paintNews(QPainter &painter)
     linkFont.setWeight(moreLinkHovered ? QFont::Bold : QFont::Normal);
     painter.setFont(linkFont);
     painter.setPen(QColor(28, 160, 210));
-    painter.drawText(QRect(491, 456, 100, 22), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("xem thêm »"));
+    painter.drawText(QRect(491, 456, 100, 22), Qt::AlignRight | Qt::AlignVCenter,
+                     QStringLiteral("xem thêm »"));
 }
 
 void LoginPanelFrame::mousePressEvent(QMouseEvent *event)
@@ -319,8 +320,8 @@ void LoginPanelFrame::mouseMoveEvent(QMouseEvent *event)
         }
         if (dragging) {
             const QString platform = QGuiApplication::platformName();
-            if ((std::abs(dx) > 2 || std::abs(dy) > 2)
-                && (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland")))) {
+            if ((std::abs(dx) > 2 || std::abs(dy) > 2) &&
+                (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland")))) {
                 QWindow *handle = window()->windowHandle();
                 if (handle && handle->startSystemMove()) {
                     dragging = false;
@@ -335,8 +336,8 @@ void LoginPanelFrame::mouseMoveEvent(QMouseEvent *event)
     }
 
     const QPoint p = DesignGrid::toDesignPoint(this, event->pos());
-    const bool active = inBanner(p) || tabAt(p) >= 0 || inMoreLink(p) || inNewsHeader(p, 355)
-                        || newsRowAt(p) >= 0;
+    const bool active =
+        inBanner(p) || tabAt(p) >= 0 || inMoreLink(p) || inNewsHeader(p, 355) || newsRowAt(p) >= 0;
     setCursor(active ? Qt::PointingHandCursor : Qt::ArrowCursor);
 
     const int row = newsRowAt(p);
