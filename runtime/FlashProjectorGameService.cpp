@@ -1,10 +1,22 @@
 #include "FlashProjectorGameService.h"
 
+#include "GameLaunchInfo.h"
+#include "SystemCookieStore.h"
+
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkCookie>
+#include <QPointer>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
 
 namespace {
 
@@ -19,7 +31,481 @@ const char *const projectorCandidates[] = {
     "../third_party/cleanflash/windows/flashplayer_sa.exe",
 };
 
+constexpr int attachInterval = 4;
+constexpr int layoutInterval = 10;
+constexpr int shownLayoutInterval = 50;
+constexpr int idleLayoutInterval = 2000;
+constexpr qint64 attachTimeout = 8000;
+constexpr qint64 resizeGrace = 15;
+constexpr qint64 settleDelay = 35;
+constexpr qint64 latestShow = 950;
+constexpr qint64 idleAfter = 4000;
+constexpr int startTimeout = 3000;
+constexpr int killTimeout = 500;
+constexpr int largeChildWidth = 200;
+constexpr int largeChildHeight = 150;
+
+const char crashedReason[] = "Trình chạy Flash đã dừng đột ngột.";
+const char failedToStartReason[] = "Không thể khởi chạy Clean Flash Runtime.";
+const char noWindowReason[] = "Không thể gắn cửa sổ Clean Flash vào Launcher.";
+
+QString &applicationDirectoryOverride()
+{
+    static QString directory;
+    return directory;
+}
+
 } // namespace
+
+struct FlashProjectorGameService::State
+{
+    QPointer<QWidget> hostWidget;
+    QProcess *process = nullptr;
+    QTimer attachTimer;
+    QTimer layoutTimer;
+    QElapsedTimer launchClock;
+    QElapsedTimer attachClock;
+    QElapsedTimer resizeClock;
+    bool stopping = false;
+    bool shown = false;
+    bool projectorResized = false;
+    WindowId projectorWindow = 0;
+    WindowWatchId winEventHook = 0;
+    quint32 inputThreadId = 0;
+    quint32 projectorThreadId = 0;
+    // Read once the process has started: the process layer forgets it when the process ends.
+    qint64 processId = 0;
+};
+
+FlashProjectorGameService *FlashProjectorGameService::activeService = nullptr;
+
+FlashProjectorGameService::FlashProjectorGameService(QWidget *parentWidget)
+    : IGameRuntimeService(parentWidget)
+    , d(std::make_unique<State>())
+{
+    // Opens the window system now, so that its watch on new windows is in place before any
+    // projector starts.
+    WindowSystem::instance();
+
+    d->attachTimer.setInterval(attachInterval);
+    d->layoutTimer.setInterval(layoutInterval);
+    connect(&d->attachTimer, &QTimer::timeout, this, &FlashProjectorGameService::pollForProjectorWindow);
+    connect(&d->layoutTimer, &QTimer::timeout, this, &FlashProjectorGameService::updateEmbeddedWindow);
+
+    if (parentWidget) {
+        auto *host = new QWidget(parentWidget);
+        host->setFocusPolicy(Qt::NoFocus);
+        host->setAttribute(Qt::WA_NativeWindow);
+        host->setAutoFillBackground(true);
+        host->setStyleSheet(QStringLiteral("QWidget { background: #000000; }"));
+        host->installEventFilter(this);
+        d->hostWidget = host;
+    }
+}
+
+FlashProjectorGameService::~FlashProjectorGameService()
+{
+    stop();
+    if (activeService == this)
+        activeService = nullptr;
+}
+
+void FlashProjectorGameService::setApplicationDirectory(const QString &directory)
+{
+    applicationDirectoryOverride() = directory;
+}
+
+QString FlashProjectorGameService::applicationDirectory()
+{
+    const QString &directory = applicationDirectoryOverride();
+    return directory.isEmpty() ? QCoreApplication::applicationDirPath() : directory;
+}
+
+bool FlashProjectorGameService::isRunning() const
+{
+    return d->process && d->process->state() != QProcess::NotRunning;
+}
+
+QWidget *FlashProjectorGameService::gameWidget() const
+{
+    return d->hostWidget.data();
+}
+
+bool FlashProjectorGameService::launch(const GameLaunchInfo &info)
+{
+    stop();
+
+    const QUrl swfUrl(info.swfUrl(), QUrl::TolerantMode);
+    if (!swfUrl.isValid() || (swfUrl.scheme() != QLatin1String("http") && swfUrl.scheme() != QLatin1String("https"))) {
+        qWarning() << "[FlashProjectorGameService] Rejected invalid SWF URL";
+        return false;
+    }
+
+    const QString directory = applicationDirectory();
+    const QString projector = findProjectorExecutable(directory);
+    if (projector.isEmpty()) {
+        qCritical() << "[FlashProjectorGameService] Clean Flash Standalone Projector binary is missing under"
+                    << directory;
+        return false;
+    }
+
+    ensureFlashTrust(directory);
+    pushCookiesToSystemStore(info.pageUrl(), info.cookies());
+
+    auto *process = new QProcess(this);
+    d->process = process;
+    d->stopping = false;
+    d->shown = false;
+    d->projectorResized = false;
+    d->processId = 0;
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XMODIFIERS"), QStringLiteral("@im=none"));
+    process->setProcessEnvironment(environment);
+    WindowSystem::instance().prepareHiddenStart(*process);
+
+    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            [this, process](int exitCode, QProcess::ExitStatus exitStatus) {
+                onProjectorFinished(process, exitCode, exitStatus);
+            });
+    connect(process, &QProcess::errorOccurred, this,
+            [this, process](QProcess::ProcessError error) { onProjectorError(process, error); });
+
+    process->start(projector, QStringList{info.swfUrl()}, QIODevice::ReadWrite);
+    if (!process->waitForStarted(startTimeout)) {
+        qWarning() << "[FlashProjectorGameService] Failed to start projector:" << projector << process->errorString();
+        // A handler of the failure may already have started another game; leave that one be.
+        if (!d->process || d->process == process) {
+            d->stopping = true;
+            d->process = nullptr;
+        }
+        delete process;
+        return false;
+    }
+
+    activeService = this;
+    WindowSystem &windows = WindowSystem::instance();
+    if (d->winEventHook) {
+        windows.unwatchProcessWindows(d->winEventHook);
+        d->winEventHook = 0;
+    }
+    d->processId = process->processId();
+    if (d->processId != 0)
+        d->winEventHook = windows.watchProcessWindows(d->processId, &FlashProjectorGameService::winEventProc);
+    d->launchClock.restart();
+    d->attachTimer.start();
+    pollForProjectorWindow();
+    return true;
+}
+
+void FlashProjectorGameService::stop()
+{
+    d->attachTimer.stop();
+    d->layoutTimer.stop();
+    d->stopping = true;
+    d->shown = false;
+    d->projectorResized = false;
+
+    detachThreadInput();
+    d->inputThreadId = 0;
+    d->projectorThreadId = 0;
+
+    WindowSystem &windows = WindowSystem::instance();
+    if (d->winEventHook) {
+        windows.unwatchProcessWindows(d->winEventHook);
+        d->winEventHook = 0;
+    }
+    if (d->projectorWindow && windows.isWindow(d->projectorWindow))
+        windows.hide(d->projectorWindow);
+    d->projectorWindow = 0;
+
+    if (QProcess *process = d->process) {
+        // Cleared first: a finished signal arriving during the wait below is not ours any more.
+        d->process = nullptr;
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(killTimeout);
+        }
+        delete process;
+    }
+}
+
+void FlashProjectorGameService::onProjectorFinished(QProcess *finished, int, QProcess::ExitStatus exitStatus)
+{
+    if (d->process != finished)
+        return;
+    d->attachTimer.stop();
+    d->layoutTimer.stop();
+    const bool stopping = d->stopping;
+    d->process = nullptr;
+    finished->deleteLater();
+
+    detachThreadInput();
+    if (d->winEventHook) {
+        WindowSystem::instance().unwatchProcessWindows(d->winEventHook);
+        d->winEventHook = 0;
+    }
+    // Gone with its process; nothing to hide.
+    d->projectorWindow = 0;
+
+    if (!stopping)
+        emit gameExited(exitStatus == QProcess::CrashExit ? QString::fromUtf8(crashedReason) : QString());
+}
+
+void FlashProjectorGameService::onProjectorError(QProcess *failed, QProcess::ProcessError error)
+{
+    if (d->process != failed || d->stopping || error != QProcess::FailedToStart)
+        return;
+    d->attachTimer.stop();
+    d->layoutTimer.stop();
+    d->process = nullptr;
+    failed->deleteLater();
+    emit gameExited(QString::fromUtf8(failedToStartReason));
+}
+
+void FlashProjectorGameService::pushCookiesToSystemStore(const QString &pageUrl, const QList<QNetworkCookie> &cookies)
+{
+    const QUrl page(pageUrl, QUrl::TolerantMode);
+    if (!page.isValid() || page.host(QUrl::FullyDecoded).isEmpty())
+        return;
+
+    const QString target = QStringLiteral("%1://%2").arg(page.scheme(), page.authority(QUrl::PrettyDecoded));
+    SystemCookieStore &store = SystemCookieStore::instance();
+    for (const QNetworkCookie &cookie : cookies) {
+        if (cookie.isHttpOnly() || cookie.name().isEmpty())
+            continue;
+        const QString path = cookie.path().isEmpty() ? QStringLiteral("/") : cookie.path();
+        const QString data = QStringLiteral("%1=%2; path=%3")
+                                 .arg(QString::fromLatin1(cookie.name()), QString::fromLatin1(cookie.value()), path);
+        store.setCookie(target, data);
+    }
+}
+
+void FlashProjectorGameService::pollForProjectorWindow()
+{
+    if (!d->process || d->process->state() != QProcess::Running) {
+        d->attachTimer.stop();
+        return;
+    }
+    if (d->launchClock.elapsed() > attachTimeout) {
+        d->attachTimer.stop();
+        qWarning() << "[FlashProjectorGameService] Timed out waiting for projector window to appear";
+        stop();
+        emit gameExited(QString::fromUtf8(noWindowReason));
+        return;
+    }
+    if (d->projectorWindow || !d->hostWidget)
+        return;
+
+    WindowSystem &windows = WindowSystem::instance();
+    const WindowId window = windows.findProjectorWindow(d->processId);
+    if (!window || !windows.isWindow(window))
+        return;
+
+    d->attachTimer.stop();
+    d->projectorWindow = window;
+    if (windows.hasMenu(window))
+        windows.removeMenu(window);
+    applyChildWindowStyles(window);
+    windows.reparent(window, d->hostWidget->winId());
+    syncProjectorGeometry();
+    if (!d->hostWidget || !d->projectorWindow)
+        return; // stopped from within the fit
+    QWidget *topLevel = d->hostWidget->window();
+    topLevel->removeEventFilter(this);
+    topLevel->installEventFilter(this);
+    attachThreadInput();
+    d->attachClock.restart();
+    d->layoutTimer.setInterval(layoutInterval);
+    d->layoutTimer.start();
+}
+
+void FlashProjectorGameService::applyChildWindowStyles(WindowId window)
+{
+    WindowSystem &windows = WindowSystem::instance();
+    if (windows.hasMenu(window))
+        windows.removeMenu(window);
+    windows.applyChildStyles(window);
+}
+
+void FlashProjectorGameService::syncProjectorGeometry()
+{
+    if (!d->hostWidget)
+        return;
+    const int width = qMax(1, d->hostWidget->width());
+    const int height = qMax(1, d->hostWidget->height());
+    WindowSystem &windows = WindowSystem::instance();
+    const WindowId window = d->projectorWindow;
+    if (!window || !windows.isWindow(window))
+        return;
+
+    // A window manager may take the window back after the reparent, or the host may have got a
+    // new native window; put it back where it belongs.
+    const WindowId host = d->hostWidget->winId();
+    if (windows.parentWindow(window) != host)
+        windows.reparent(window, host);
+
+    applyChildWindowStyles(window);
+    windows.setGeometry(window, QRect(0, 0, width, height));
+    windows.postSizeMessage(window, QSize(width, height));
+    resizeLargeChildren(window, width, height);
+
+    // Once shown it stays shown, whoever unmapped it.
+    if (d->shown && !windows.isShown(window))
+        windows.showWithoutActivating(window);
+}
+
+void FlashProjectorGameService::resizeLargeChildren(WindowId parent, int width, int height)
+{
+    WindowSystem &windows = WindowSystem::instance();
+    const QRect filling(0, 0, width, height);
+    const QList<WindowId> children = windows.childWindows(parent);
+    for (WindowId child : children) {
+        QRect rect;
+        if (!windows.isWindow(child) || !windows.windowRect(child, parent, &rect))
+            continue;
+        // Toolbars and status panes stay as they are.
+        if (rect.width() >= largeChildWidth && rect.height() >= largeChildHeight && rect != filling)
+            windows.setGeometry(child, filling);
+    }
+}
+
+void FlashProjectorGameService::updateEmbeddedWindow()
+{
+    if (!d->process || d->process->state() != QProcess::Running || !d->hostWidget) {
+        d->layoutTimer.stop();
+        return;
+    }
+    const QSize hostSize(qMax(1, d->hostWidget->width()), qMax(1, d->hostWidget->height()));
+    WindowSystem &windows = WindowSystem::instance();
+    const WindowId window = d->projectorWindow;
+    if (!window || !windows.isWindow(window))
+        return;
+
+    QSize client;
+    const bool mismatch = windows.hasMenu(window) || !windows.clientSize(window, &client) || client != hostSize;
+    if (mismatch && !d->projectorResized && d->attachClock.elapsed() >= resizeGrace) {
+        d->projectorResized = true;
+        d->resizeClock.restart();
+    }
+
+    const WindowId host = d->hostWidget->winId();
+    QRect placed;
+    const bool offOrigin = windows.windowRect(window, host, &placed) && placed.topLeft() != QPoint(0, 0);
+    const bool drifted = windows.parentWindow(window) != host || (d->shown && !windows.isShown(window));
+    if (offOrigin || drifted || mismatch)
+        syncProjectorGeometry();
+    else
+        resizeLargeChildren(window, hostSize.width(), hostSize.height());
+
+    focusGame();
+    if (!d->projectorWindow || !d->process)
+        return; // stopped from within the focus change
+
+    if (d->shown) {
+        if (d->attachClock.elapsed() >= idleAfter && d->layoutTimer.interval() != idleLayoutInterval)
+            d->layoutTimer.setInterval(idleLayoutInterval);
+        return;
+    }
+
+    const bool settled = windows.hasChild(window)
+                         || (d->projectorResized && d->resizeClock.elapsed() >= settleDelay)
+                         || d->attachClock.elapsed() >= latestShow;
+    if (!settled)
+        return;
+
+    syncProjectorGeometry();
+    windows.showWithoutActivating(window);
+    syncProjectorGeometry();
+    d->shown = true;
+    d->layoutTimer.setInterval(shownLayoutInterval);
+    emit runtimeReady();
+    focusGame();
+}
+
+void FlashProjectorGameService::winEventProc(WindowWatchId, quint32 event, WindowId window, qint32 objectId,
+                                             qint32 childId, quint32, quint32)
+{
+    FlashProjectorGameService *service = activeService;
+    if (!service || !window || objectId != 0 || childId != 0)
+        return;
+    State &d = *service->d;
+    if (!d.process || d.process->state() != QProcess::Running)
+        return;
+
+    if (!d.projectorWindow) {
+        if (event == WindowSystem::objectCreate || event == WindowSystem::objectShow)
+            service->pollForProjectorWindow();
+        return;
+    }
+
+    if (event != WindowSystem::objectLocationChange || window != d.projectorWindow)
+        return;
+    WindowSystem &windows = WindowSystem::instance();
+    if (!d.projectorResized && d.hostWidget) {
+        QSize client;
+        const int hostWidth = qMax(1, d.hostWidget->width());
+        if (windows.clientSize(window, &client)
+            && ((client.width() != hostWidth && client.width() >= largeChildWidth) || windows.hasMenu(window))) {
+            d.projectorResized = true;
+            d.resizeClock.restart();
+        }
+    }
+    service->updateEmbeddedWindow();
+}
+
+void FlashProjectorGameService::focusGame()
+{
+    WindowSystem &windows = WindowSystem::instance();
+    const WindowId window = d->projectorWindow;
+    if (!window || !windows.isWindow(window) || !d->hostWidget)
+        return;
+    attachThreadInput();
+    const WindowId topLevel = d->hostWidget->window()->winId();
+    if (!windows.isForeground(topLevel))
+        return;
+    if (windows.focusIsWithin(window))
+        return;
+    windows.setFocus(window);
+}
+
+void FlashProjectorGameService::attachThreadInput()
+{
+    WindowSystem &windows = WindowSystem::instance();
+    const WindowId window = d->projectorWindow;
+    if (!window || !windows.isWindow(window))
+        return;
+    const quint32 current = windows.currentThreadId();
+    const quint32 projector = windows.windowThreadId(window);
+    if (current == 0 || projector == 0 || current == projector)
+        return;
+    if (current == d->inputThreadId && projector == d->projectorThreadId)
+        return;
+    detachThreadInput();
+    if (windows.attachThreadInput(current, projector, true)) {
+        d->inputThreadId = current;
+        d->projectorThreadId = projector;
+    }
+}
+
+void FlashProjectorGameService::detachThreadInput()
+{
+    if (d->inputThreadId && d->projectorThreadId && d->inputThreadId != d->projectorThreadId)
+        WindowSystem::instance().attachThreadInput(d->inputThreadId, d->projectorThreadId, false);
+    d->inputThreadId = 0;
+    d->projectorThreadId = 0;
+}
+
+bool FlashProjectorGameService::eventFilter(QObject *watched, QEvent *event)
+{
+    QWidget *host = d->hostWidget.data();
+    if (host && watched == host
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::WinIdChange))
+        syncProjectorGeometry();
+    if (host && watched == host->window() && event->type() == QEvent::WindowActivate)
+        focusGame();
+    return IGameRuntimeService::eventFilter(watched, event);
+}
 
 QString FlashProjectorGameService::findProjectorExecutable(const QString &directory)
 {

@@ -1,17 +1,68 @@
 #pragma once
 
+#include "IGameRuntimeService.h"
+#include "WindowSystem.h"
+
+#include <QList>
+#include <QProcess>
 #include <QString>
 
-// Runs the Flash standalone projector for one game at a time. The projector location and
-// trust file helpers are static: start-up uses them before any game exists.
-class FlashProjectorGameService
+#include <memory>
+
+class QNetworkCookie;
+
+// Runs the Flash standalone projector for one game at a time and embeds its window into a
+// native host widget. The projector location and trust file helpers are static: start-up uses
+// them before any game exists.
+class FlashProjectorGameService : public IGameRuntimeService
 {
+    Q_OBJECT
 public:
+    // With a parent widget the service makes its host widget inside it; without one nothing is
+    // ever captured.
+    explicit FlashProjectorGameService(QWidget *parentWidget = nullptr);
+    ~FlashProjectorGameService() override;
+
+    bool launch(const GameLaunchInfo &info) override;
+    void stop() override;
+    void focusGame() override;
+    bool isRunning() const override;
+    QWidget *gameWidget() const override;
+    bool isEmbedded() const override { return true; }
+
     // Absolute path of the first projector candidate near directory that is a regular file.
     static QString findProjectorExecutable(const QString &directory);
     // Makes the Flash Player trust the launcher's folder and its runtime folder.
     static bool ensureFlashTrust(const QString &applicationDirectory);
 
+    // Where launch looks for the projector and what the trust file names; empty (the default)
+    // means the executable's own folder. Tests point it at a prepared folder.
+    static void setApplicationDirectory(const QString &directory);
+    static QString applicationDirectory();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    struct State;
+
+    void pollForProjectorWindow();
+    void updateEmbeddedWindow();
+    void syncProjectorGeometry();
+    void attachThreadInput();
+    void detachThreadInput();
+    void onProjectorFinished(QProcess *finished, int exitCode, QProcess::ExitStatus exitStatus);
+    void onProjectorError(QProcess *failed, QProcess::ProcessError error);
+
+    static void applyChildWindowStyles(WindowId window);
+    static void resizeLargeChildren(WindowId parent, int width, int height);
+    static void pushCookiesToSystemStore(const QString &pageUrl, const QList<QNetworkCookie> &cookies);
+    static void winEventProc(WindowWatchId hook, quint32 event, WindowId window, qint32 objectId, qint32 childId,
+                             quint32 thread, quint32 time);
     static QString flashTrustDirectory();
+
+    // The service whose projector was started last: window events carry no context of their own.
+    static FlashProjectorGameService *activeService;
+
+    std::unique_ptr<State> d;
 };

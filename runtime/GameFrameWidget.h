@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPixmap>
+#include <QRect>
+#include <QWidget>
+
+// The decorative picture around the game area.
+class GameFrameWidget : public QWidget
+{
+public:
+    explicit GameFrameWidget(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPixmap framePicture;
+};
+
+// The game area inside a frame widget: 1260 x 760, scaled down (keeping its shape) to fit a
+// smaller frame, centred.
+QRect gameAreaRect(const QWidget *frameWidget);
+// Where the whole frame picture is drawn so that its 1000 x 600 window lies over gameArea; a null
+// rectangle for an empty area.
+QRect framePictureRect(const QRect &gameArea);

@@ -1,0 +1,207 @@
+#include "GamePage.h"
+
+#include "FlashProjectorGameService.h"
+#include "GameFrameWidget.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int deferredStopDelay = 15;
+const char runtimeNotMadeReason[] = "Không thể khởi tạo Clean Flash Runtime.";
+const char launchFailedReason[] =
+    "Không tìm thấy hoặc không thể chạy Clean Flash Standalone Projector trong thư mục runtime.";
+const char blackStyle[] = "QWidget { background: #000000; }";
+
+IGameRuntimeService *makeFlashProjectorRuntime(QWidget *parentWidget)
+{
+    return new FlashProjectorGameService(parentWidget);
+}
+
+GamePage::RuntimeFactory &runtimeFactory()
+{
+    static GamePage::RuntimeFactory factory = &makeFlashProjectorRuntime;
+    return factory;
+}
+
+} // namespace
+
+GamePage::RuntimeFactory GamePage::setRuntimeFactory(RuntimeFactory factory)
+{
+    const RuntimeFactory previous = runtimeFactory();
+    runtimeFactory() = factory ? factory : &makeFlashProjectorRuntime;
+    return previous;
+}
+
+GamePage::GamePage(QWidget *parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    frameWidget = new GameFrameWidget(this);
+    frameWidget->setAutoFillBackground(false);
+    frameWidget->setFocusPolicy(Qt::NoFocus);
+    frameWidget->setMinimumSize(640, 340);
+    layout->addWidget(frameWidget);
+
+    contentWidget = new QWidget(frameWidget);
+    contentWidget->setFocusPolicy(Qt::NoFocus);
+    contentWidget->setAutoFillBackground(true);
+    contentWidget->setAttribute(Qt::WA_NativeWindow);
+    contentWidget->setStyleSheet(QLatin1String(blackStyle));
+
+    coverWidget = new QWidget(contentWidget);
+    coverWidget->setFocusPolicy(Qt::NoFocus);
+    coverWidget->setAttribute(Qt::WA_NativeWindow);
+    coverWidget->setAutoFillBackground(true);
+    coverWidget->setStyleSheet(QLatin1String(blackStyle));
+    coverWidget->show();
+    coverWidget->raise();
+
+    QTimer::singleShot(0, this, &GamePage::layoutGameArea);
+}
+
+GamePage::~GamePage()
+{
+    stopGame();
+    destroyRuntime();
+}
+
+void GamePage::destroyRuntime()
+{
+    if (!runtime)
+        return;
+    IGameRuntimeService *old = runtime;
+    runtime = nullptr;
+    old->stop();
+    delete old;
+}
+
+void GamePage::layoutGameArea()
+{
+    if (!frameWidget || !contentWidget)
+        return;
+    const QRect area = gameAreaRect(frameWidget);
+    contentWidget->setGeometry(area);
+    const QRect inner(0, 0, area.width(), area.height());
+    coverWidget->setGeometry(inner);
+    if (coverWidget->isVisible())
+        coverWidget->raise();
+    if (runtime && runtime->gameWidget())
+        runtime->gameWidget()->setGeometry(inner);
+}
+
+bool GamePage::ensureRuntime()
+{
+    if (runtime)
+        return true;
+    runtime = runtimeFactory()(contentWidget);
+    if (!runtime)
+        return false;
+    if (runtime->isEmbedded() && !runtime->gameWidget()) {
+        destroyRuntime();
+        return false;
+    }
+    if (QWidget *game = runtime->gameWidget())
+        game->hide();
+    connect(runtime, &IGameRuntimeService::runtimeReady, this, &GamePage::onRuntimeReady);
+    connect(runtime, &IGameRuntimeService::gameExited, this, &GamePage::onRuntimeGameExited);
+    layoutGameArea();
+    return true;
+}
+
+void GamePage::startGame(const GameLaunchInfo &info)
+{
+    stopGame();
+    launchInfo = info;
+    layoutGameArea();
+    if (!ensureRuntime()) {
+        emit gameExited(QString::fromUtf8(runtimeNotMadeReason));
+        return;
+    }
+    if (QWidget *game = runtime->gameWidget())
+        game->show();
+    coverWidget->show();
+    coverWidget->raise();
+
+    if (runtime->launch(info)) {
+        coverWidget->raise();
+        return;
+    }
+    destroyRuntime();
+    emit gameExited(QString::fromUtf8(launchFailedReason));
+}
+
+void GamePage::stopGame()
+{
+    stopPending = false;
+    coverWidget->show();
+    coverWidget->raise();
+    if (runtime) {
+        if (QWidget *game = runtime->gameWidget())
+            game->hide();
+        runtime->stop();
+    }
+    launchInfo = GameLaunchInfo();
+}
+
+void GamePage::stopGameLater()
+{
+    if (runtime) {
+        if (QWidget *game = runtime->gameWidget())
+            game->hide();
+    }
+    launchInfo = GameLaunchInfo();
+    if (stopPending)
+        return;
+    stopPending = true;
+    QTimer::singleShot(deferredStopDelay, this, &GamePage::stopGame);
+}
+
+void GamePage::prepareRuntime()
+{
+    ensureRuntime();
+    layoutGameArea();
+    if (runtime) {
+        if (QWidget *game = runtime->gameWidget())
+            game->show();
+    }
+    coverWidget->show();
+    coverWidget->raise();
+}
+
+bool GamePage::runtimeIsEmbedded() const
+{
+    return runtime ? runtime->isEmbedded() : true;
+}
+
+void GamePage::focusGame()
+{
+    if (runtime && runtime->isRunning())
+        runtime->focusGame();
+}
+
+void GamePage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutGameArea();
+}
+
+void GamePage::onRuntimeReady()
+{
+    if (!runtime || !runtime->isRunning())
+        return;
+    coverWidget->hide();
+    emit gameReady();
+    if (runtime)
+        runtime->focusGame();
+}
+
+void GamePage::onRuntimeGameExited(const QString &reason)
+{
+    launchInfo = GameLaunchInfo();
+    emit gameExited(reason);
+}
