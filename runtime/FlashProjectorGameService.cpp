@@ -136,7 +136,8 @@ bool FlashProjectorGameService::launch(const GameLaunchInfo &info)
     stop();
 
     const QUrl swfUrl(info.swfUrl(), QUrl::TolerantMode);
-    if (!swfUrl.isValid() || (swfUrl.scheme() != QLatin1String("http") && swfUrl.scheme() != QLatin1String("https"))) {
+    if (!swfUrl.isValid() ||
+        (swfUrl.scheme() != QLatin1String("http") && swfUrl.scheme() != QLatin1String("https"))) {
         qWarning() << "[FlashProjectorGameService] Rejected invalid SWF URL";
         return false;
     }
@@ -173,7 +174,8 @@ bool FlashProjectorGameService::launch(const GameLaunchInfo &info)
 
     process->start(projector, QStringList{info.swfUrl()}, QIODevice::ReadWrite);
     if (!process->waitForStarted(startTimeout)) {
-        qWarning() << "[FlashProjectorGameService] Failed to start projector:" << projector << process->errorString();
+        qWarning() << "[FlashProjectorGameService] Failed to start projector:" << projector
+                   << process->errorString();
         // A handler of the failure may already have started another game; leave that one be.
         if (!d->process || d->process == process) {
             d->stopping = true;
@@ -263,7 +265,8 @@ void FlashProjectorGameService::onProjectorError(QProcess *failed, QProcess::Pro
     emit gameExited(QString::fromUtf8(failedToStartReason));
 }
 
-void FlashProjectorGameService::pushCookiesToSystemStore(const QString &pageUrl, const QList<QNetworkCookie> &cookies)
+void FlashProjectorGameService::pushCookiesToSystemStore(const QString &pageUrl,
+                                                         const QList<QNetworkCookie> &cookies)
 {
     const QUrl page(pageUrl, QUrl::TolerantMode);
     if (!page.isValid() || page.host(QUrl::FullyDecoded).isEmpty())
@@ -275,8 +278,9 @@ void FlashProjectorGameService::pushCookiesToSystemStore(const QString &pageUrl,
         if (cookie.isHttpOnly() || cookie.name().isEmpty())
             continue;
         const QString path = cookie.path().isEmpty() ? QStringLiteral("/") : cookie.path();
-        const QString data = QStringLiteral("%1=%2; path=%3")
-                                 .arg(QString::fromLatin1(cookie.name()), QString::fromLatin1(cookie.value()), path);
+        const QString data =
+            QStringLiteral("%1=%2; path=%3")
+                .arg(QString::fromLatin1(cookie.name()), QString::fromLatin1(cookie.value()), path);
         store.setCookie(target, data);
     }
 }
@@ -383,7 +387,8 @@ void FlashProjectorGameService::updateEmbeddedWindow()
         return;
 
     QSize client;
-    const bool mismatch = windows.hasMenu(window) || !windows.clientSize(window, &client) || client != hostSize;
+    const bool mismatch =
+        windows.hasMenu(window) || !windows.clientSize(window, &client) || client != hostSize;
     if (mismatch && !d->projectorResized && d->attachClock.elapsed() >= resizeGrace) {
         d->projectorResized = true;
         d->resizeClock.restart();
@@ -408,9 +413,9 @@ void FlashProjectorGameService::updateEmbeddedWindow()
         return;
     }
 
-    const bool settled = windows.hasChild(window)
-                         || (d->projectorResized && d->resizeClock.elapsed() >= settleDelay)
-                         || d->attachClock.elapsed() >= latestShow;
+    const bool settled = windows.hasChild(window) ||
+                         (d->projectorResized && d->resizeClock.elapsed() >= settleDelay) ||
+                         d->attachClock.elapsed() >= latestShow;
     if (!settled)
         return;
 
@@ -445,8 +450,8 @@ void FlashProjectorGameService::winEventProc(WindowWatchId, quint32 event, Windo
     if (!d.projectorResized && d.hostWidget) {
         QSize client;
         const int hostWidth = qMax(1, d.hostWidget->width());
-        if (windows.clientSize(window, &client)
-            && ((client.width() != hostWidth && client.width() >= largeChildWidth) || windows.hasMenu(window))) {
+        if (windows.clientSize(window, &client) &&
+            ((client.width() != hostWidth && client.width() >= largeChildWidth) || windows.hasMenu(window))) {
             d.projectorResized = true;
             d.resizeClock.restart();
         }
@@ -499,8 +504,9 @@ void FlashProjectorGameService::detachThreadInput()
 bool FlashProjectorGameService::eventFilter(QObject *watched, QEvent *event)
 {
     QWidget *host = d->hostWidget.data();
-    if (host && watched == host
-        && (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::WinIdChange))
+    if (host && watched == host &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+         event->type() == QEvent::WinIdChange))
         syncProjectorGeometry();
     if (host && watched == host->window() && event->type() == QEvent::WindowActivate)
         focusGame();

@@ -57,8 +57,8 @@ private:
     static void applyChildWindowStyles(WindowId window);
     static void resizeLargeChildren(WindowId parent, int width, int height);
     static void pushCookiesToSystemStore(const QString &pageUrl, const QList<QNetworkCookie> &cookies);
-    static void winEventProc(WindowWatchId hook, quint32 event, WindowId window, qint32 objectId, qint32 childId,
-                             quint32 thread, quint32 time);
+    static void winEventProc(WindowWatchId hook, quint32 event, WindowId window, qint32 objectId,
+                             qint32 childId, quint32 thread, quint32 time);
     static QString flashTrustDirectory();
 
     // The service whose projector was started last: window events carry no context of their own.

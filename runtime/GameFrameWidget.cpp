@@ -25,11 +25,13 @@ QRect gameAreaRect(const QWidget *frameWidget)
 
     QSize size = Launcher::gameAreaSize;
     if (frame.width() < size.width() || frame.height() < size.height()) {
-        const int widthForHeight = frame.height() * Launcher::gameAreaSize.width() / Launcher::gameAreaSize.height();
+        const int widthForHeight =
+            frame.height() * Launcher::gameAreaSize.width() / Launcher::gameAreaSize.height();
         if (widthForHeight <= frame.width())
             size = QSize(widthForHeight, frame.height());
         else
-            size = QSize(frame.width(), frame.width() * Launcher::gameAreaSize.height() / Launcher::gameAreaSize.width());
+            size = QSize(frame.width(),
+                         frame.width() * Launcher::gameAreaSize.height() / Launcher::gameAreaSize.width());
     }
     return QRect((frame.width() - size.width()) / 2, (frame.height() - size.height()) / 2, size.width(),
                  size.height());

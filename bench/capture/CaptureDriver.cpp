@@ -26,8 +26,8 @@ double cpuSeconds()
 {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Runs the event loop until the signal comes or the time is up.
@@ -83,8 +83,10 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("launches"), QStringLiteral("launches to time"), QStringLiteral("n"), "20"});
-    parser.addOption({QStringLiteral("idle"), QStringLiteral("seconds of idle CPU"), QStringLiteral("s"), "30"});
+    parser.addOption(
+        {QStringLiteral("launches"), QStringLiteral("launches to time"), QStringLiteral("n"), "20"});
+    parser.addOption(
+        {QStringLiteral("idle"), QStringLiteral("seconds of idle CPU"), QStringLiteral("s"), "30"});
     parser.process(app);
     const int launches = parser.value(QStringLiteral("launches")).toInt();
     const int idleSeconds = parser.value(QStringLiteral("idle")).toInt();

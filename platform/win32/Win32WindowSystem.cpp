@@ -139,8 +139,8 @@ public:
             return false;
         // MapWindowPoints may return 0 for a zero offset; only the error code tells a failure.
         SetLastError(ERROR_SUCCESS);
-        if (MapWindowPoints(HWND_DESKTOP, handle(relativeTo), reinterpret_cast<LPPOINT>(&bounds), 2) == 0
-            && GetLastError() != ERROR_SUCCESS)
+        if (MapWindowPoints(HWND_DESKTOP, handle(relativeTo), reinterpret_cast<LPPOINT>(&bounds), 2) == 0 &&
+            GetLastError() != ERROR_SUCCESS)
             return false;
         if (rect)
             *rect = QRect(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
@@ -181,7 +181,10 @@ public:
 
     quint32 currentThreadId() override { return GetCurrentThreadId(); }
 
-    quint32 windowThreadId(WindowId window) override { return GetWindowThreadProcessId(handle(window), nullptr); }
+    quint32 windowThreadId(WindowId window) override
+    {
+        return GetWindowThreadProcessId(handle(window), nullptr);
+    }
 
     bool attachThreadInput(quint32 thread, quint32 toThread, bool attach) override
     {
@@ -190,9 +193,9 @@ public:
 
     WindowWatchId watchProcessWindows(qint64 processId, WindowEventCallback callback) override
     {
-        const HWINEVENTHOOK hook =
-            SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_LOCATIONCHANGE, nullptr, winEventTrampoline,
-                            DWORD(processId & 0xFFFFFFFF), 0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+        const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_LOCATIONCHANGE, nullptr,
+                                                   winEventTrampoline, DWORD(processId & 0xFFFFFFFF), 0,
+                                                   WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
         if (!hook)
             return 0;
         hookCallbacks().insert(hook, callback);

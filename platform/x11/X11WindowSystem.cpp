@@ -24,8 +24,7 @@ struct FreeDeleter
 {
     void operator()(void *p) const { std::free(p); }
 };
-template<typename T>
-using Reply = std::unique_ptr<T, FreeDeleter>;
+template<typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
 // Runs on the layer's own connection: selecting events on the root through Qt's connection would
 // replace Qt's own event mask there, and requests to windows that died would put X errors into the
@@ -137,7 +136,8 @@ X11WindowSystem::X11WindowSystem()
     xcb_flush(connection);
 
     if (QCoreApplication *application = QCoreApplication::instance()) {
-        notifier = new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read, application);
+        notifier =
+            new QSocketNotifier(xcb_get_file_descriptor(connection), QSocketNotifier::Read, application);
         QObject::connect(notifier.data(), &QSocketNotifier::activated, notifier.data(),
                          [this] { deliverEvents(); });
     }
@@ -204,7 +204,8 @@ xcb_window_t X11WindowSystem::searchLevel(const std::vector<xcb_window_t> &windo
             continue;
         }
         if (pid && pid->format == 32 && xcb_get_property_value_length(pid.get()) >= 4) {
-            processOf.insert(lookup.window, *static_cast<const uint32_t *>(xcb_get_property_value(pid.get())));
+            processOf.insert(lookup.window,
+                             *static_cast<const uint32_t *>(xcb_get_property_value(pid.get())));
         } else if (attributes->map_state != XCB_MAP_STATE_UNMAPPED) {
             // Clients name their process before they map; a mapped window without it stays so.
             processOf.insert(lookup.window, 0);
@@ -261,8 +262,8 @@ bool X11WindowSystem::isProjectorCandidate(xcb_window_t window)
     for (int part = 0; part < 2 && start < length; ++part) {
         const void *end = std::memchr(value + start, '\0', size_t(length - start));
         const int partLength = end ? int(static_cast<const char *>(end) - (value + start)) : length - start;
-        if (partLength == int(sizeof(projectorClass) - 1)
-            && strncasecmp(value + start, projectorClass, size_t(partLength)) == 0)
+        if (partLength == int(sizeof(projectorClass) - 1) &&
+            strncasecmp(value + start, projectorClass, size_t(partLength)) == 0)
             return true;
         start += partLength + 1;
     }
@@ -316,8 +317,8 @@ void X11WindowSystem::setGeometry(WindowId window, const QRect &geometry)
     const uint32_t values[] = {uint32_t(geometry.x()), uint32_t(geometry.y()), uint32_t(geometry.width()),
                                uint32_t(geometry.height())};
     xcb_configure_window(connection, xcb_window_t(window),
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH
-                             | XCB_CONFIG_WINDOW_HEIGHT,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
                          values);
     xcb_flush(connection);
 }

@@ -90,7 +90,8 @@ GameLaunchInfo someGame()
 }
 
 const char notMadeText[] = "Không thể khởi tạo Clean Flash Runtime.";
-const char notFoundText[] = "Không tìm thấy hoặc không thể chạy Clean Flash Standalone Projector trong thư mục runtime.";
+const char notFoundText[] =
+    "Không tìm thấy hoặc không thể chạy Clean Flash Standalone Projector trong thư mục runtime.";
 const char failedToStartText[] = "Không thể khởi chạy Clean Flash Runtime.";
 
 } // namespace
@@ -134,11 +135,14 @@ void TestGamePage::gameArea_data()
     QTest::addColumn<QSize>("frame");
     QTest::addColumn<QRect>("area");
     QTest::addColumn<QRect>("picture");
-    QTest::newRow("minimum frame") << QSize(640, 340) << QRect(38, 0, 563, 340) << QRect(-220, -118, 1080, 577);
+    QTest::newRow("minimum frame") << QSize(640, 340) << QRect(38, 0, 563, 340)
+                                   << QRect(-220, -118, 1080, 577);
     QTest::newRow("picture-sized frame")
         << QSize(1918, 1018) << QRect(329, 129, 1260, 760) << QRect(-249, -136, 2417, 1289);
-    QTest::newRow("wide and low frame") << QSize(2000, 500) << QRect(586, 0, 828, 500) << QRect(206, -174, 1588, 848);
-    QTest::newRow("narrow and tall frame") << QSize(700, 1000) << QRect(0, 289, 700, 422) << QRect(-321, 142, 1343, 716);
+    QTest::newRow("wide and low frame")
+        << QSize(2000, 500) << QRect(586, 0, 828, 500) << QRect(206, -174, 1588, 848);
+    QTest::newRow("narrow and tall frame")
+        << QSize(700, 1000) << QRect(0, 289, 700, 422) << QRect(-321, 142, 1343, 716);
     QTest::newRow("empty frame") << QSize(0, 0) << QRect(0, 0, 0, 0) << QRect();
 }
 
@@ -268,7 +272,8 @@ void TestGamePage::failedProjectorStartRebuildsRuntime()
     TestEnvironment environment;
     ScopedWindowSystemDouble windows;
     ScopedCookieStoreDouble cookies;
-    FlashProjectorGameService::setApplicationDirectory(ProjectorStandIn::unstartableApplicationDirectory(environment));
+    FlashProjectorGameService::setApplicationDirectory(
+        ProjectorStandIn::unstartableApplicationDirectory(environment));
     GamePage::setRuntimeFactory(&makeCountedProjectorRuntime);
     realRuntimesMade = 0;
 

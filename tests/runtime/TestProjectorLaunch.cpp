@@ -9,8 +9,8 @@
 
 #include <QDir>
 #include <QNetworkCookie>
-#include <QRegularExpression>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -25,7 +25,8 @@ bool processAlive(qint64 pid)
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH);
 }
 
-QNetworkCookie cookie(const QByteArray &name, const QByteArray &value, const QString &path, bool httpOnly = false)
+QNetworkCookie cookie(const QByteArray &name, const QByteArray &value, const QString &path,
+                      bool httpOnly = false)
 {
     QNetworkCookie result(name, value);
     result.setPath(path);
@@ -134,7 +135,8 @@ void TestProjectorLaunch::refusesWithoutProjector()
     QSignalSpy exited(&service, &IGameRuntimeService::gameExited);
 
     const QByteArray expected =
-        "[FlashProjectorGameService] Clean Flash Standalone Projector binary is missing under \"" + empty.toUtf8() + '"';
+        "[FlashProjectorGameService] Clean Flash Standalone Projector binary is missing under \"" +
+        empty.toUtf8() + '"';
     QTest::ignoreMessage(QtCriticalMsg, expected.constData());
     QVERIFY(!service.launch(info));
     QVERIFY(cookies->calls.isEmpty());
@@ -155,14 +157,17 @@ void TestProjectorLaunch::handsCookiesToSystemStore_data()
         << CookieCalls{{"http://portal.test:8080", "user=42; path=/"}};
     QTest::newRow("empty name skipped, path kept, user info in target")
         << "https://player@portal.test/game/PlayGame.aspx"
-        << QList<QNetworkCookie>{cookie("", "orphan", QStringLiteral("/")), cookie("S", "x", QStringLiteral("/game"))}
+        << QList<QNetworkCookie>{cookie("", "orphan", QStringLiteral("/")),
+                                 cookie("S", "x", QStringLiteral("/game"))}
         << CookieCalls{{"https://player@portal.test", "S=x; path=/game"}};
     QTest::newRow("value read as Latin-1")
         << "http://portal.test/" << QList<QNetworkCookie>{cookie("n", "\xe9t\xe9", QStringLiteral("/"))}
         << CookieCalls{{"http://portal.test", QString::fromUtf8("n=été; path=/")}};
     QTest::newRow("page without host")
-        << "file:///tmp/PlayGame.html" << QList<QNetworkCookie>{cookie("S", "1", QStringLiteral("/"))} << CookieCalls{};
-    QTest::newRow("no page") << "" << QList<QNetworkCookie>{cookie("S", "1", QStringLiteral("/"))} << CookieCalls{};
+        << "file:///tmp/PlayGame.html" << QList<QNetworkCookie>{cookie("S", "1", QStringLiteral("/"))}
+        << CookieCalls{};
+    QTest::newRow("no page") << "" << QList<QNetworkCookie>{cookie("S", "1", QStringLiteral("/"))}
+                             << CookieCalls{};
 }
 
 void TestProjectorLaunch::handsCookiesToSystemStore()
@@ -230,16 +235,18 @@ void TestProjectorLaunch::secondLaunchEndsFirstSilently()
 
 void TestProjectorLaunch::failedStartIsReportedBeforeLaunchReturns()
 {
-    FlashProjectorGameService::setApplicationDirectory(ProjectorStandIn::unstartableApplicationDirectory(*environment));
+    FlashProjectorGameService::setApplicationDirectory(
+        ProjectorStandIn::unstartableApplicationDirectory(*environment));
     QWidget parent;
     FlashProjectorGameService service(&parent);
     GameLaunchInfo info;
     info.setSwfUrl(ProjectorStandIn::swfUrl());
     QSignalSpy exited(&service, &IGameRuntimeService::gameExited);
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-                                           "^\\[FlashProjectorGameService\\] Failed to start projector: \".*/runtime/"
-                                           "flashplayer_sa.exe\" \".+\"$")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral(
+                             "^\\[FlashProjectorGameService\\] Failed to start projector: \".*/runtime/"
+                             "flashplayer_sa.exe\" \".+\"$")));
     QVERIFY(!service.launch(info));
     QCOMPARE(exited.count(), 1);
     QCOMPARE(exited.at(0).at(0).toString(), QString::fromUtf8("Không thể khởi chạy Clean Flash Runtime."));

@@ -36,8 +36,9 @@ private slots:
     void stopHidesAndReleasesTheWindow();
 
 private:
-    WindowId launchAndCapture(FlashProjectorGameService &service, const QRect &geometry = QRect(0, 0, 640, 480),
-                              bool withChild = false, bool withMenu = false);
+    WindowId launchAndCapture(FlashProjectorGameService &service,
+                              const QRect &geometry = QRect(0, 0, 640, 480), bool withChild = false,
+                              bool withMenu = false);
     WindowId host(FlashProjectorGameService &service) const { return service.gameWidget()->winId(); }
 
     std::unique_ptr<TestEnvironment> environment;
@@ -100,12 +101,13 @@ void TestWindowEmbedding::capturesIntoHostWithoutShowing()
     // Menu off, child styles, reparent, then the fit: in that order.
     QStringList order;
     for (const RecordingWindowSystem::Call &call : windows->calls)
-        if (call.window == window
-            && QByteArrayList{"removeMenu", "applyChildStyles", "reparent", "setGeometry", "postSizeMessage"}
-                   .contains(call.name)
-            && !order.contains(QString::fromLatin1(call.name)))
+        if (call.window == window &&
+            QByteArrayList{"removeMenu", "applyChildStyles", "reparent", "setGeometry", "postSizeMessage"}
+                .contains(call.name) &&
+            !order.contains(QString::fromLatin1(call.name)))
             order << QString::fromLatin1(call.name);
-    QCOMPARE(order, QStringList({"removeMenu", "applyChildStyles", "reparent", "setGeometry", "postSizeMessage"}));
+    QCOMPARE(order,
+             QStringList({"removeMenu", "applyChildStyles", "reparent", "setGeometry", "postSizeMessage"}));
     QCOMPARE(windows->callsNamed("reparent").first().rect.x(), int(host(service)));
     QCOMPARE(windows->callsNamed("setGeometry").first().rect, QRect(0, 0, 800, 500));
     QCOMPARE(windows->callsNamed("postSizeMessage").first().rect.size(), QSize(800, 500));
@@ -137,8 +139,9 @@ void TestWindowEmbedding::showRules()
                 return;
             armed = false;
             RecordingWindowSystem *pretend = windows;
-            QTimer::singleShot(resizeAfter, Qt::PreciseTimer, &service,
-                               [pretend, window] { pretend->windows[window].geometry.setSize(QSize(560, 420)); });
+            QTimer::singleShot(resizeAfter, Qt::PreciseTimer, &service, [pretend, window] {
+                pretend->windows[window].geometry.setSize(QSize(560, 420));
+            });
         };
     }
     const WindowId window = launchAndCapture(service, QRect(0, 0, 640, 480), withChild);
@@ -157,9 +160,10 @@ void TestWindowEmbedding::showRules()
     if (withChild) {
         QCOMPARE(ticks.size(), 1);
     } else if (resizeAfter >= 0) {
-        const auto seen = std::find_if(ticks.cbegin(), ticks.cend(), [](const RecordingWindowSystem::Call &tick) {
-            return tick.rect.size() != QSize(800, 500);
-        });
+        const auto seen =
+            std::find_if(ticks.cbegin(), ticks.cend(), [](const RecordingWindowSystem::Call &tick) {
+                return tick.rect.size() != QSize(800, 500);
+            });
         QVERIFY(seen != ticks.cend());
         QVERIFY(shown.at - seen->at >= 35);
         // The tick before the showing one came before the 35 ms had passed.

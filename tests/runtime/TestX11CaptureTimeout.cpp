@@ -50,16 +50,21 @@ void TestX11CaptureTimeout::gameEndsWhenNoWindowIsCaptured()
     QTRY_VERIFY(standIn.processId() > 0);
     const qint64 pid = standIn.processId();
 
-    QTest::ignoreMessage(QtWarningMsg, "[FlashProjectorGameService] Timed out waiting for projector window to appear");
+    QTest::ignoreMessage(QtWarningMsg,
+                         "[FlashProjectorGameService] Timed out waiting for projector window to appear");
     QVERIFY(exited.wait(20000));
     QVERIFY(clock.elapsed() >= 8000);
     QCOMPARE(exited.count(), 1);
-    QCOMPARE(exited.at(0).at(0).toString(), QString::fromUtf8("Không thể gắn cửa sổ Clean Flash vào Launcher."));
+    QCOMPARE(exited.at(0).at(0).toString(),
+             QString::fromUtf8("Không thể gắn cửa sổ Clean Flash vào Launcher."));
     QCOMPARE(ready.count(), 0);
     QVERIFY(!service.isRunning());
     QVERIFY(!processAlive(pid));
     QVERIFY(!standIn.hasLogged(QStringLiteral("reparent")));
-    QVERIFY(!standIn.hasLogged(QStringLiteral("decoy-reparent")));
+    // Nothing was taken into the host (a window manager may still frame the decoys).
+    const QString hostId = QStringLiteral("0x") + QString::number(service.gameWidget()->winId(), 16);
+    for (const QString &moved : standIn.values(QStringLiteral("decoy-reparent")))
+        QVERIFY2(!moved.endsWith(QLatin1Char(' ') + hostId), qPrintable(moved));
 }
 
 QTEST_MAIN(TestX11CaptureTimeout)

@@ -35,7 +35,8 @@ void TestX11Embedding::embedsStandInWindow_data()
     QTest::addColumn<Knobs>("knobs");
     QTest::newRow("plain") << Knobs{};
     QTest::newRow("large child") << Knobs{{"LARGE_CHILD", "1"}};
-    QTest::newRow("resizes itself after capture") << Knobs{{"RESIZE_AFTER_MS", "100"}, {"RESIZE_TO", "560x420"}};
+    QTest::newRow("resizes itself after capture")
+        << Knobs{{"RESIZE_AFTER_MS", "100"}, {"RESIZE_TO", "560x420"}};
     QTest::newRow("late window") << Knobs{{"WINDOW_DELAY_MS", "300"}};
     QTest::newRow("decoys first, class in other letter case")
         << Knobs{{"DECOYS", "owned,class,unmapped"}, {"CLASS", "shockwaveFLASH"}};
@@ -76,18 +77,22 @@ void TestX11Embedding::embedsStandInWindow()
                  QRect(0, 0, 120, 24));
     }
     if (standIn.hasLogged(QStringLiteral("decoy"))) {
-        for (const QString &kind : {QStringLiteral("owned"), QStringLiteral("class"), QStringLiteral("unmapped")}) {
+        // Left where they are (on the desktop, or in a window manager's frame), never in the host.
+        const QString hostId = QStringLiteral("0x") + QString::number(host->winId(), 16);
+        for (const QString &kind :
+             {QStringLiteral("owned"), QStringLiteral("class"), QStringLiteral("unmapped")}) {
             const WindowId decoy = standIn.windowFrom(QStringLiteral("decoy"), kind);
             QVERIFY(decoy);
-            QCOMPARE(probe.parent(decoy), probe.root());
+            QVERIFY(probe.parent(decoy) != host->winId());
         }
-        QVERIFY(!standIn.hasLogged(QStringLiteral("decoy-reparent")));
+        for (const QString &moved : standIn.values(QStringLiteral("decoy-reparent")))
+            QVERIFY2(!moved.endsWith(QLatin1Char(' ') + hostId), qPrintable(moved));
     }
     for (const auto &knob : knobs) {
         if (knob.first == "RESIZE_AFTER_MS") {
             // The projector's own resize is seen and undone.
-            QTRY_VERIFY_WITH_TIMEOUT(standIn.values(QStringLiteral("configure")).contains(QStringLiteral("560x420")),
-                                     10000);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                standIn.values(QStringLiteral("configure")).contains(QStringLiteral("560x420")), 10000);
             QTRY_COMPARE(standIn.values(QStringLiteral("configure")).last(), QStringLiteral("800x500"));
             QCOMPARE(probe.geometry(window), QRect(0, 0, 800, 500));
         }
@@ -120,7 +125,8 @@ void TestX11Embedding::projectorGetsOnlyTheUrlAndNoInputMethod()
     QVERIFY(ready.wait(10000));
 
     QCOMPARE(standIn.values(QStringLiteral("argc")), QStringList{QStringLiteral("1")});
-    QCOMPARE(standIn.values(QStringLiteral("arg")), QStringList{QStringLiteral("1 ") + ProjectorStandIn::swfUrl()});
+    QCOMPARE(standIn.values(QStringLiteral("arg")),
+             QStringList{QStringLiteral("1 ") + ProjectorStandIn::swfUrl()});
     const QStringList environmentSeen = standIn.values(QStringLiteral("env"));
     QVERIFY(environmentSeen.contains(QStringLiteral("XMODIFIERS=@im=none")));
     QVERIFY(!environmentSeen.contains(QStringLiteral("XMODIFIERS=@im=ibus")));

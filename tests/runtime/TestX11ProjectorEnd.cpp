@@ -29,7 +29,8 @@ void TestX11ProjectorEnd::endOfProcessIsReported_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("normal exit") << Knobs{{"EXIT_AFTER_MS", "1200"}} << QString();
     QTest::newRow("non-zero exit code") << Knobs{{"EXIT_AFTER_MS", "1200"}, {"EXIT_CODE", "3"}} << QString();
-    QTest::newRow("abort") << Knobs{{"ABORT_AFTER_MS", "1200"}} << QString::fromUtf8("Trình chạy Flash đã dừng đột ngột.");
+    QTest::newRow("abort") << Knobs{{"ABORT_AFTER_MS", "1200"}}
+                           << QString::fromUtf8("Trình chạy Flash đã dừng đột ngột.");
 }
 
 void TestX11ProjectorEnd::endOfProcessIsReported()
@@ -66,14 +67,16 @@ void TestX11ProjectorEnd::endOfProcessIsReported()
 void TestX11ProjectorEnd::programThatCannotStart()
 {
     TestEnvironment environment;
-    FlashProjectorGameService::setApplicationDirectory(ProjectorStandIn::unstartableApplicationDirectory(environment));
+    FlashProjectorGameService::setApplicationDirectory(
+        ProjectorStandIn::unstartableApplicationDirectory(environment));
     QWidget top;
     FlashProjectorGameService service(&top);
     top.show();
     QSignalSpy exited(&service, &IGameRuntimeService::gameExited);
     GameLaunchInfo info;
     info.setSwfUrl(ProjectorStandIn::swfUrl());
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^\\[FlashProjectorGameService\\] Failed to start projector:")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                           "^\\[FlashProjectorGameService\\] Failed to start projector:")));
     const bool launched = service.launch(info);
     FlashProjectorGameService::setApplicationDirectory(QString());
     QVERIFY(!launched);

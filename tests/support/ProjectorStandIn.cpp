@@ -7,8 +7,8 @@
 
 namespace {
 const char *const knobs[] = {
-    "NO_WINDOW",         "WINDOW_DELAY_MS", "CLASS",     "DECOYS",         "RESIZE_AFTER_MS",
-    "RESIZE_TO",         "LARGE_CHILD",     "EXIT_AFTER_MS", "EXIT_CODE", "ABORT_AFTER_MS",
+    "NO_WINDOW", "WINDOW_DELAY_MS", "CLASS",         "DECOYS",    "RESIZE_AFTER_MS",
+    "RESIZE_TO", "LARGE_CHILD",     "EXIT_AFTER_MS", "EXIT_CODE", "ABORT_AFTER_MS",
 };
 
 QByteArray knobName(const char *knob)
@@ -64,7 +64,8 @@ WindowId ProjectorStandIn::windowFrom(const QString &key, const QString &kind) c
 {
     for (const QString &entry : values(key)) {
         const QStringList parts = entry.split(QLatin1Char(' '));
-        const QString id = kind.isEmpty() ? parts.value(0) : (parts.value(0) == kind ? parts.value(1) : QString());
+        const QString id =
+            kind.isEmpty() ? parts.value(0) : (parts.value(0) == kind ? parts.value(1) : QString());
         if (!id.isEmpty())
             return WindowId(id.toULongLong(nullptr, 16));
     }

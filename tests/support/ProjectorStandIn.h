@@ -30,7 +30,10 @@ public:
     WindowId windowFrom(const QString &key, const QString &kind = QString()) const;
 
     // An SWF address of the shape the portal hands out.
-    static QString swfUrl() { return QStringLiteral("http://127.0.0.1:9/game/flash/Loading.swf?v=3&user=abc"); }
+    static QString swfUrl()
+    {
+        return QStringLiteral("http://127.0.0.1:9/game/flash/Loading.swf?v=3&user=abc");
+    }
     // A launcher folder whose runtime/flashplayer_sa.exe exists but cannot be started.
     static QString unstartableApplicationDirectory(TestEnvironment &environment);
 

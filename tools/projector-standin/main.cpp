@@ -17,16 +17,18 @@
 //
 // Log lines: "pid P", "argc N", "arg I VALUE", "env NAME=VALUE", "decoy KIND 0xID",
 // "window 0xID", "child large|small 0xID", "map NS", "reparent NS 0xPARENT", "configure WxH",
-// "resize WxH", "focus-in", "key KEYCODE", "decoy-reparent 0xID", "closed", with NS on the
+// "resize WxH", "focus-in", "key KEYCODE", "decoy-reparent 0xID 0xPARENT", "closed", with NS on the
 // monotonic clock in ns.
 
 #include <xcb/xcb.h>
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -198,7 +200,8 @@ void StandIn::createDecoys()
     size_t start = 0;
     while (start <= kinds.size()) {
         const size_t comma = kinds.find(',', start);
-        const std::string kind = kinds.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        const std::string kind =
+            kinds.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         start = comma == std::string::npos ? kinds.size() + 1 : comma + 1;
         if (kind.empty())
             continue;
@@ -228,8 +231,8 @@ void StandIn::createMainWindow()
 {
     const char *className = std::getenv("PLIMO_STANDIN_CLASS");
     window = makeWindow(screen->root, 0, 0, width, height, 0x102040,
-                        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS
-                            | XCB_EVENT_MASK_FOCUS_CHANGE);
+                        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
+                            XCB_EVENT_MASK_FOCUS_CHANGE);
     nameWindow(window, "flashplayer_sa", className && *className ? className : "ShockwaveFlash");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, wmProtocols, XCB_ATOM_ATOM, 32, 1,
                         &wmDeleteWindow);
@@ -297,7 +300,7 @@ bool StandIn::handle(const xcb_generic_event_t *event)
         const int64_t at = nowNs();
         const auto *reparent = reinterpret_cast<const xcb_reparent_notify_event_t *>(event);
         if (reparent->window != window) {
-            logLine("decoy-reparent " + hex(reparent->window));
+            logLine("decoy-reparent " + hex(reparent->window) + " " + hex(reparent->parent));
             break;
         }
         logLine("reparent " + std::to_string(at) + " " + hex(reparent->parent));
@@ -385,7 +388,8 @@ int StandIn::run()
         if (resizeAt >= 0 && !resized && now >= resizeAt) {
             resized = true;
             const uint32_t size[] = {uint32_t(resizeWidth), uint32_t(resizeHeight)};
-            xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+            xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                                 size);
             xcb_flush(connection);
             logLine("resize " + std::to_string(resizeWidth) + "x" + std::to_string(resizeHeight));
         }
@@ -421,6 +425,8 @@ int StandIn::run()
 
 int main(int argc, char **argv)
 {
+    // A test that dies must not leave its projector behind.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (const char *path = std::getenv("PLIMO_STANDIN_LOG"))
         logFile = std::fopen(path, "a");
     logLine("pid " + std::to_string(getpid()));
