@@ -1,8 +1,13 @@
 #include "MainWindow.h"
 
 #include "Compositor.h"
+#include "ConfigService.h"
 #include "DesignGrid.h"
+#include "LauncherApiClient.h"
 #include "LauncherDefaults.h"
+#include "LoginPage.h"
+
+#include <QDebug>
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -16,9 +21,14 @@ const char launcherTitle[] = "Plimo Launcher";
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
+    config = new ConfigService(this);
+    apiClient = new LauncherApiClient(config->baseUrl(), this);
     buildFrame();
+    loginPage = new LoginPage(apiClient, this);
     buildGameWindow();
-    enterPanelMode();
+    stack->addWidget(loginPage);
+    connectSignals();
+    showLoginScreen();
 }
 
 MainWindow::~MainWindow()
@@ -58,6 +68,22 @@ void MainWindow::buildGameWindow()
     gameWindow->setFixedSize(Launcher::gameAreaSize);
 }
 
+void MainWindow::connectSignals()
+{
+    connect(loginPage, &LoginPage::loginSuccess, this, &MainWindow::onLoginSuccess);
+}
+
+void MainWindow::showLoginScreen()
+{
+    enterPanelMode();
+}
+
+void MainWindow::onLoginSuccess(const UserSession &signedIn)
+{
+    session = UserSession(signedIn.username(), signedIn.sessionToken());
+    qDebug() << "[MainWindow] Signed in as" << session.username();
+}
+
 void MainWindow::enterPanelMode()
 {
     const bool wasVisible = isVisible();
@@ -73,6 +99,11 @@ void MainWindow::enterPanelMode()
     }
     stack->setAutoFillBackground(false);
     stack->setStyleSheet(QStringLiteral("#mainStackedWidget { background: transparent; border: none; }"));
+
+    if (loginPage) {
+        stack->setCurrentWidget(loginPage);
+        loginPage->reset();
+    }
 
     const Qt::WindowFlags flags = (windowFlags() | Qt::FramelessWindowHint) & ~Qt::WindowMaximizeButtonHint;
     if (flags != windowFlags())

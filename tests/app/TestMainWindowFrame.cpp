@@ -1,5 +1,7 @@
+#include "LoginPage.h"
 #include "MainWindow.h"
 #include "RecordingCompositor.h"
+#include "TestEnvironment.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -24,6 +26,7 @@ class TestMainWindowFrame : public QObject
     Q_OBJECT
 
 private:
+    TestEnvironment environment; // no user settings, no user data folders
     RecordingCompositor *compositor = nullptr;
 
 private slots:
@@ -53,7 +56,8 @@ private slots:
 
         auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("mainStackedWidget"));
         QVERIFY(stack);
-        QCOMPARE(stack->count(), 0);
+        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->currentWidget(), static_cast<QWidget *>(window.loginPage));
         QCOMPARE(stack->styleSheet(),
                  QStringLiteral("#mainStackedWidget { background: transparent; border: none; }"));
         QVERIFY(!stack->autoFillBackground());

@@ -68,7 +68,8 @@ void TestResources::decodesAtItsSize_data()
         {":/assets/ui/vexa/choi-ngay.jpg", 95, 62},
     };
     for (const auto &picture : pictures)
-        QTest::newRow(picture.path) << QString::fromLatin1(picture.path) << QSize(picture.width, picture.height);
+        QTest::newRow(picture.path) << QString::fromLatin1(picture.path)
+                                    << QSize(picture.width, picture.height);
 }
 
 void TestResources::decodesAtItsSize()
