@@ -54,11 +54,9 @@ void LauncherApiClient::login(const QString &username, const QString &password, 
     const QString typedName = username;
     const QString hash = passwordHash;
     connect(reply, &QNetworkReply::finished, this, [this, reply, typedName, hash]() {
-        const bool failed = reply->error() != QNetworkReply::NoError;
-        const QString errorString = reply->errorString();
-        reply->deleteLater();
-        if (failed) {
-            failLogin(errorString);
+        const PortalTransfer::FinishedReply page = PortalTransfer::takeFinishedReply(reply);
+        if (page.failed) {
+            failLogin(page.errorString);
             return;
         }
         QNetworkReply *checkReply = postCheckUser(typedName, hash);
@@ -74,13 +72,11 @@ void LauncherApiClient::onLoginReplyFinished()
         failLogin(QStringLiteral("Invalid login reply"));
         return;
     }
-    const QString text = cleanReplyText(QString::fromUtf8(reply->readAll()));
-    const bool failed = reply->error() != QNetworkReply::NoError;
-    const QString errorString = reply->errorString();
-    reply->deleteLater();
+    const PortalTransfer::FinishedReply finished = PortalTransfer::takeFinishedReply(reply);
+    const QString text = cleanReplyText(QString::fromUtf8(finished.body));
 
-    if (failed) {
-        failLogin(errorString);
+    if (finished.failed) {
+        failLogin(finished.errorString);
     } else if (text.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0) {
         if (loginCallback)
             loginCallback(true, QStringLiteral("web-session"), QString());
@@ -102,18 +98,15 @@ void LauncherApiClient::fetchServerList(ServerListCallback callback)
     QNetworkReply *reply =
         networkManager->get(createBrowserRequest(resolveUrl(QStringLiteral("serverlist.ashx"))));
     connect(reply, &QNetworkReply::finished, this, [reply, callback]() {
-        const bool failed = reply->error() != QNetworkReply::NoError;
-        const QString errorString = reply->errorString();
-        const QByteArray body = reply->readAll();
-        reply->deleteLater();
+        const PortalTransfer::FinishedReply finished = PortalTransfer::takeFinishedReply(reply);
         if (!callback)
             return;
-        if (failed) {
-            callback(false, QJsonArray(), errorString);
+        if (finished.failed) {
+            callback(false, QJsonArray(), finished.errorString);
             return;
         }
         QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+        const QJsonDocument document = QJsonDocument::fromJson(finished.body, &parseError);
         if (parseError.error != QJsonParseError::NoError)
             callback(false, QJsonArray(), QStringLiteral("Lỗi parse JSON: ") + parseError.errorString());
         else if (document.isArray())
@@ -153,16 +146,14 @@ void LauncherApiClient::onGameInfoReplyFinished()
         failGameEntry(QStringLiteral("Invalid game info reply"));
         return;
     }
-    const QString errorString = reply->errorString();
-    const bool failed = reply->error() != QNetworkReply::NoError;
     QString redirectTarget;
     const bool redirected = hasRedirect(reply, &redirectTarget);
     const QString replyUrl = reply->url().toString();
-    const QString body = QString::fromUtf8(reply->readAll());
-    reply->deleteLater();
+    const PortalTransfer::FinishedReply finished = PortalTransfer::takeFinishedReply(reply);
+    const QString body = QString::fromUtf8(finished.body);
 
-    if (failed) {
-        failGameEntry(errorString);
+    if (finished.failed) {
+        failGameEntry(finished.errorString);
         return;
     }
 
@@ -212,15 +203,13 @@ void LauncherApiClient::requestPlayGame(const QString &pageUrl)
 
 void LauncherApiClient::handlePlayGameReply(QNetworkReply *reply, const QString &pageUrl)
 {
-    const QString errorString = reply->errorString();
-    const bool failed = reply->error() != QNetworkReply::NoError;
     QString redirectTarget;
     const bool redirected = hasRedirect(reply, &redirectTarget);
-    const QString body = QString::fromUtf8(reply->readAll());
-    reply->deleteLater();
+    const PortalTransfer::FinishedReply finished = PortalTransfer::takeFinishedReply(reply);
+    const QString body = QString::fromUtf8(finished.body);
 
-    if (failed) {
-        failGameEntry(errorString);
+    if (finished.failed) {
+        failGameEntry(finished.errorString);
         return;
     }
     if (redirected) {
@@ -271,8 +260,7 @@ void LauncherApiClient::reloginForGameEntry()
     const QString name = username;
     const QString hash = passwordHash;
     connect(reply, &QNetworkReply::finished, this, [this, reply, name, hash]() {
-        const bool failed = reply->error() != QNetworkReply::NoError;
-        reply->deleteLater();
+        const bool failed = PortalTransfer::takeFinishedReply(reply).failed;
         if (failed || name.isEmpty() || hash.isEmpty()) {
             failGameEntry(QString::fromUtf8(sessionExpiredText));
             return;
@@ -285,10 +273,9 @@ void LauncherApiClient::reloginForGameEntry()
 
 void LauncherApiClient::handleReloginReply(QNetworkReply *reply)
 {
-    const QString text = cleanReplyText(QString::fromUtf8(reply->readAll()));
-    const bool succeeded = reply->error() == QNetworkReply::NoError &&
-                           text.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0;
-    reply->deleteLater();
+    const PortalTransfer::FinishedReply finished = PortalTransfer::takeFinishedReply(reply);
+    const QString text = cleanReplyText(QString::fromUtf8(finished.body));
+    const bool succeeded = !finished.failed && text.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0;
 
     if (succeeded)
         requestLoginGame(pendingServerId);

@@ -1,5 +1,7 @@
 #include "PortalTransfer.h"
 
+#include <QNetworkReply>
+
 namespace PortalTransfer {
 
 namespace {
@@ -14,6 +16,16 @@ int timeoutMs()
 void setTimeoutMsForTests(int milliseconds)
 {
     current = milliseconds > 0 ? milliseconds : defaultTimeoutMs;
+}
+
+FinishedReply takeFinishedReply(QNetworkReply *reply)
+{
+    FinishedReply finished;
+    finished.failed = reply->error() != QNetworkReply::NoError;
+    finished.errorString = reply->errorString();
+    finished.body = reply->readAll();
+    reply->deleteLater();
+    return finished;
 }
 
 } // namespace PortalTransfer

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QString>
+
+class QNetworkReply;
+
 // Every portal request gives up after this long without any bytes moving, so a portal that
 // accepts the connection and never answers still ends the operation with an error.
 namespace PortalTransfer {
@@ -9,5 +14,16 @@ inline constexpr int defaultTimeoutMs = 30000;
 int timeoutMs();
 // Lets tests use a short time-out instead of waiting half a minute; 0 or less restores the default.
 void setTimeoutMsForTests(int milliseconds);
+
+// What a finished reply carried, read out before anything interprets it.
+struct FinishedReply
+{
+    bool failed = false;
+    QString errorString;
+    QByteArray body;
+};
+
+// Reads the reply's outcome and body and schedules the reply for deletion.
+FinishedReply takeFinishedReply(QNetworkReply *reply);
 
 } // namespace PortalTransfer

@@ -42,18 +42,15 @@ void RegisterApiClient::fetchCaptcha(CaptchaCallback callback)
                         PortalText::encodeQuery({{QStringLiteral("rnd"), rnd}});
     QNetworkReply *reply = networkManager->get(createRegisterRequest(url));
     connect(reply, &QNetworkReply::finished, this, [reply, callback]() {
-        const bool failed = reply->error() != QNetworkReply::NoError;
-        const QString errorString = reply->errorString();
-        const QByteArray body = reply->readAll();
-        reply->deleteLater();
+        const PortalTransfer::FinishedReply finished = PortalTransfer::takeFinishedReply(reply);
         if (!callback)
             return;
-        if (failed) {
-            callback(false, QPixmap(), errorString);
+        if (finished.failed) {
+            callback(false, QPixmap(), finished.errorString);
             return;
         }
         QPixmap image;
-        if (image.loadFromData(body))
+        if (image.loadFromData(finished.body))
             callback(true, image, QString());
         else
             callback(false, QPixmap(), QStringLiteral("Dữ liệu mã xác nhận không hợp lệ."));
@@ -73,13 +70,12 @@ void RegisterApiClient::registerAccount(const QString &username, const QString &
                                                  {QStringLiteral("code"), code}});
     QNetworkReply *reply = networkManager->get(createRegisterRequest(url));
     connect(reply, &QNetworkReply::finished, this, [this, reply, username, password, callback]() {
-        const QString body = QString::fromUtf8(reply->readAll()).trimmed();
-        const QString errorString = withoutQuery(reply->errorString(), reply->url());
-        const bool failed = reply->error() != QNetworkReply::NoError;
-        reply->deleteLater();
+        const QUrl url = reply->url();
+        const PortalTransfer::FinishedReply finished = PortalTransfer::takeFinishedReply(reply);
+        const QString body = QString::fromUtf8(finished.body).trimmed();
 
-        const PortalText::RegistrationVerdict verdict =
-            PortalText::classifyRegistrationReply(failed, errorString, body);
+        const PortalText::RegistrationVerdict verdict = PortalText::classifyRegistrationReply(
+            finished.failed, withoutQuery(finished.errorString, url), body);
         if (verdict.registered)
             confirmRegisteredLogin(username, password, callback);
         else if (callback)
@@ -96,9 +92,9 @@ void RegisterApiClient::confirmRegisteredLogin(const QString &username, const QS
                                  {QStringLiteral("password"), PortalText::hashPassword(password)}});
     QNetworkReply *reply = networkManager->get(createRegisterRequest(url));
     connect(reply, &QNetworkReply::finished, this, [reply, callback]() {
-        const QString body = QString::fromUtf8(reply->readAll()).trimmed();
-        const bool failed = reply->error() != QNetworkReply::NoError;
-        reply->deleteLater();
+        const PortalTransfer::FinishedReply finished = PortalTransfer::takeFinishedReply(reply);
+        const QString body = QString::fromUtf8(finished.body).trimmed();
+        const bool failed = finished.failed;
         // The account exists either way; the message only says whether it is usable yet.
         const bool confirmed = !failed && body.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0;
         if (callback)
