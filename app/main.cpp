@@ -1,3 +1,4 @@
+#include "DisplayPlatform.h"
 #include "FlashProjectorGameService.h"
 #include "Logging.h"
 #include "MainWindow.h"
@@ -14,11 +15,7 @@ int main(int argc, char *argv[])
 {
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-#ifdef Q_OS_LINUX
-    // Foreign windows can only be embedded on X11; Wayland sessions go through XWayland.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qgetenv("XDG_SESSION_TYPE") == "wayland")
-        qputenv("QT_QPA_PLATFORM", "xcb");
-#endif
+    chooseEmbeddingDisplayPlatform();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Plimo Launcher"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));

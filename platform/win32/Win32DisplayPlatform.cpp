@@ -1,0 +1,3 @@
+#include "DisplayPlatform.h"
+
+void chooseEmbeddingDisplayPlatform() {}
