@@ -2,6 +2,7 @@
 
 #include "LauncherDefaults.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace {
@@ -47,13 +48,21 @@ QRect framePictureRect(const QRect &gameArea)
                  qRound(pictureSize.width() * sx), qRound(pictureSize.height() * sy));
 }
 
-void GameFrameWidget::paintEvent(QPaintEvent *)
+void GameFrameWidget::paintEvent(QPaintEvent *event)
 {
+    const qreal ratio = devicePixelRatioF();
+    if (paintedFrame.isNull() || paintedFrame.size() != size() * ratio) {
+        paintedFrame = QPixmap(size() * ratio);
+        paintedFrame.setDevicePixelRatio(ratio);
+        QPainter framePainter(&paintedFrame);
+        framePainter.fillRect(rect(), Qt::black);
+        const QRect target = framePictureRect(gameAreaRect(this));
+        if (!framePicture.isNull() && !target.isEmpty()) {
+            framePainter.setRenderHint(QPainter::SmoothPixmapTransform);
+            framePainter.drawPixmap(target, framePicture);
+        }
+    }
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    const QRect target = framePictureRect(gameAreaRect(this));
-    if (framePicture.isNull() || target.isEmpty())
-        return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(target, framePicture);
+    painter.drawPixmap(event->rect(), paintedFrame,
+                       QRectF(QRectF(event->rect()).topLeft() * ratio, QSizeF(event->rect().size()) * ratio));
 }

@@ -15,6 +15,9 @@ protected:
 
 private:
     QPixmap framePicture;
+    // The painted frame at the current size: scaling the picture takes milliseconds, and the frame is
+    // repainted whenever the game area's native windows are shown or hidden, as a game starts.
+    QPixmap paintedFrame;
 };
 
 // The game area inside a frame widget: 1260 x 760, scaled down (keeping its shape) to fit a

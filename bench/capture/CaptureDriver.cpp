@@ -1,8 +1,9 @@
 // Drives the game page the way the launcher does, for bench/capture/run.sh:
-//   plimo-bench-capture --launches N --idle SECONDS
+//   plimo-bench-capture --launches N --idle SECONDS [--picture FILE]
 // prints the projector stand-in's map -> reparent latency over N launches (the stand-in stamps
 // both ends on the monotonic clock) and the launcher's CPU while a game sits embedded and idle,
-// next to the same page with no game as the baseline.
+// next to the same page with no game as the baseline. --picture saves what the screen shows while
+// the game plays, to see the stand-in inside the frame.
 #include "GameLaunchInfo.h"
 #include "GamePage.h"
 
@@ -11,6 +12,8 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPixmap>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -87,6 +90,8 @@ int main(int argc, char *argv[])
         {QStringLiteral("launches"), QStringLiteral("launches to time"), QStringLiteral("n"), "20"});
     parser.addOption(
         {QStringLiteral("idle"), QStringLiteral("seconds of idle CPU"), QStringLiteral("s"), "30"});
+    parser.addOption(
+        {QStringLiteral("picture"), QStringLiteral("save the playing game page"), QStringLiteral("file")});
     parser.process(app);
     const int launches = parser.value(QStringLiteral("launches")).toInt();
     const int idleSeconds = parser.value(QStringLiteral("idle")).toInt();
@@ -138,6 +143,10 @@ int main(int argc, char *argv[])
             return 1;
         }
         idleFor(5000); // past the 4 s after capture, when fitting slows to every 2 s
+        if (parser.isSet(QStringLiteral("picture")))
+            QGuiApplication::primaryScreen()
+                ->grabWindow(0, 0, 0, page.width(), page.height())
+                .save(parser.value(QStringLiteral("picture")));
         const double embedded = measure();
         page.stopGame();
         std::printf("launcher CPU over %d s, game embedded and idle: %.3f %% of one core "

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Projector capture latency (stand-in map -> reparent, 20 launches) and the launcher's idle CPU
 # with a game embedded (30 s), under a virtual X server when there is no display.
-# Usage: bench/capture/run.sh [build-dir] [launches] [idle-seconds]
+# Usage: bench/capture/run.sh [build-dir] [launches] [idle-seconds] [driver options, e.g. --picture FILE]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-${PLIMO_BUILD_DIR:-build}}
@@ -16,6 +16,6 @@ trap 'rm -rf "$scratch"' EXIT
 export HOME="$scratch" APPDATA="$scratch/AppData/Roaming" XDG_RUNTIME_DIR="$scratch"
 
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" "$driver" --launches "$launches" --idle "$idle"
+    exec xvfb-run -a -s "-screen 0 1920x1080x24" "$driver" --launches "$launches" --idle "$idle" "${@:4}"
 fi
-"$driver" --launches "$launches" --idle "$idle"
+"$driver" --launches "$launches" --idle "$idle" "${@:4}"

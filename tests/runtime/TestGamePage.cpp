@@ -8,6 +8,7 @@
 #include "RecordingWindowSystem.h"
 #include "TestEnvironment.h"
 
+#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -104,6 +105,7 @@ private slots:
     void cleanup();
     void gameArea_data();
     void gameArea();
+    void framePaintsThePictureAroundTheArea();
     void pageLaysOutTheGameArea();
     void twoDeferredStopsStopOnce();
     void readyOnlyWhileRunning_data();
@@ -155,6 +157,23 @@ void TestGamePage::gameArea()
     frameWidget.resize(frame);
     QCOMPARE(gameAreaRect(&frameWidget), area);
     QCOMPARE(framePictureRect(gameAreaRect(&frameWidget)), picture);
+}
+
+void TestGamePage::framePaintsThePictureAroundTheArea()
+{
+    const QPixmap picture(QStringLiteral(":/assets/images/khungPlay.jpg"));
+    QCOMPARE(picture.size(), QSize(1918, 1018));
+    GameFrameWidget frame;
+    for (const QSize size : {QSize(640, 340), QSize(1918, 1018), QSize(700, 1000)}) {
+        frame.resize(size);
+        QImage expected(size, QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(framePictureRect(gameAreaRect(&frame)), picture);
+        painter.end();
+        QCOMPARE(frame.grab().toImage().convertToFormat(QImage::Format_RGB32), expected);
+    }
 }
 
 void TestGamePage::pageLaysOutTheGameArea()
