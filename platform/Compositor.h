@@ -1,11 +1,16 @@
 #pragma once
 
 #include "NativeWindow.h"
+#include "PlatformService.h"
 
 #include <memory>
 
+class Compositor;
+// Made once per process by this platform's implementation.
+std::unique_ptr<Compositor> createCompositor();
+
 // The desktop compositor and frame services of the window system.
-class Compositor
+class Compositor : public PlatformService<Compositor, createCompositor>
 {
 public:
     virtual ~Compositor() = default;
@@ -16,10 +21,4 @@ public:
     virtual bool setCloaked(WindowId window, bool cloaked) = 0;
     // Removes the resizable frame and the maximise box and has the frame recomputed.
     virtual void stripResizableFrame(WindowId window) = 0;
-
-    static Compositor &instance();
-    // Tests install a double here; returns the previous service.
-    static std::unique_ptr<Compositor> setInstance(std::unique_ptr<Compositor> compositor);
 };
-
-std::unique_ptr<Compositor> createCompositor();

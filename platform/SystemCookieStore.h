@@ -1,11 +1,17 @@
 #pragma once
 
+#include "PlatformService.h"
+
 #include <QString>
 
 #include <memory>
 
+class SystemCookieStore;
+// Made once per process by this platform's implementation.
+std::unique_ptr<SystemCookieStore> createSystemCookieStore();
+
 // The system web stack's cookie store, which the projector's own HTTP requests read.
-class SystemCookieStore
+class SystemCookieStore : public PlatformService<SystemCookieStore, createSystemCookieStore>
 {
 public:
     virtual ~SystemCookieStore() = default;
@@ -13,10 +19,4 @@ public:
     // Stores one cookie, given as "name=value; path=..." data, for the target URL. Session
     // cookies only: no expiry is given.
     virtual void setCookie(const QString &targetUrl, const QString &cookieData) = 0;
-
-    static SystemCookieStore &instance();
-    // Tests install a double here; returns the previous store.
-    static std::unique_ptr<SystemCookieStore> setInstance(std::unique_ptr<SystemCookieStore> store);
 };
-
-std::unique_ptr<SystemCookieStore> createSystemCookieStore();

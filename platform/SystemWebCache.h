@@ -1,13 +1,19 @@
 #pragma once
 
+#include "PlatformService.h"
+
 #include <QString>
 
 #include <memory>
 
+class SystemWebCache;
+// Made once per process by this platform's implementation.
+std::unique_ptr<SystemWebCache> createSystemWebCache();
+
 // The user's URL cache of the system web stack. The walk visits one entry at a time;
 // callers close it before deleting anything, because deleting during an enumeration
 // is not something the system promises to survive.
-class SystemWebCache
+class SystemWebCache : public PlatformService<SystemWebCache, createSystemWebCache>
 {
 public:
     virtual ~SystemWebCache() = default;
@@ -21,10 +27,4 @@ public:
     virtual void closeWalk() = 0;
     // Deletes the entry stored for this URL; true on success.
     virtual bool deleteEntry(const QString &url) = 0;
-
-    static SystemWebCache &instance();
-    // Tests install a double here; returns the previous service.
-    static std::unique_ptr<SystemWebCache> setInstance(std::unique_ptr<SystemWebCache> webCache);
 };
-
-std::unique_ptr<SystemWebCache> createSystemWebCache();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NativeWindow.h"
+#include "PlatformService.h"
 
 #include <QList>
 #include <QRect>
@@ -19,10 +20,14 @@ using WindowWatchId = quintptr;
 using WindowEventCallback = void (*)(WindowWatchId watch, quint32 event, WindowId window, qint32 objectId,
                                      qint32 childId, quint32 thread, quint32 time);
 
+class WindowSystem;
+// Made once per process by this platform's implementation.
+std::unique_ptr<WindowSystem> createWindowSystem();
+
 // The window management the game runtime needs: find the projector's window, make it a child of a
 // launcher widget, fit it, show it, focus it, and learn when it changes. One platform call per
 // method; the rules of when and why stay with the caller.
-class WindowSystem
+class WindowSystem : public PlatformService<WindowSystem, createWindowSystem>
 {
 public:
     // Event numbers delivered to a WindowEventCallback.
@@ -81,10 +86,4 @@ public:
 
     // Asks the process to start with its window hidden off-screen, where the platform can.
     virtual void prepareHiddenStart(QProcess &process) = 0;
-
-    static WindowSystem &instance();
-    // Tests install a double here; returns the previous service.
-    static std::unique_ptr<WindowSystem> setInstance(std::unique_ptr<WindowSystem> windowSystem);
 };
-
-std::unique_ptr<WindowSystem> createWindowSystem();

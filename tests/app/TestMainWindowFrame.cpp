@@ -1,6 +1,7 @@
 #include "LoginPage.h"
 #include "MainWindow.h"
 #include "RecordingCompositor.h"
+#include "ScopedPlatformDouble.h"
 #include "TestEnvironment.h"
 
 #include <QGuiApplication>
@@ -27,14 +28,19 @@ class TestMainWindowFrame : public QObject
 
 private:
     TestEnvironment environment; // no user settings, no user data folders
+    std::unique_ptr<ScopedPlatformDouble<Compositor, RecordingCompositor>> compositorScope;
     RecordingCompositor *compositor = nullptr;
 
 private slots:
     void init()
     {
-        auto recording = std::make_unique<RecordingCompositor>();
-        compositor = recording.get();
-        Compositor::setInstance(std::move(recording));
+        compositorScope = std::make_unique<ScopedPlatformDouble<Compositor, RecordingCompositor>>();
+        compositor = &**compositorScope;
+    }
+    void cleanup()
+    {
+        compositor = nullptr;
+        compositorScope.reset();
     }
 
     void panelMode()

@@ -1,4 +1,4 @@
-#include "X11TestClient.h"
+#include "X11Probe.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +20,7 @@ private:
 private slots:
     void initTestCase()
     {
-        if (!X11TestClient().isConnected())
+        if (!X11Probe().connected())
             QSKIP("needs an X server");
     }
 
@@ -69,9 +69,9 @@ private slots:
         QVERIFY(process.waitForStarted());
         const qint64 pid = process.processId();
 
-        X11TestClient x11;
+        X11Probe x11;
         QTRY_VERIFY_WITH_TIMEOUT(!x11.mappedWindowsOfProcess(pid).isEmpty(), 30000);
-        const QList<quint32> windows = x11.mappedWindowsOfProcess(pid);
+        const QList<WindowId> windows = x11.mappedWindowsOfProcess(pid);
         QCOMPARE(windows.size(), 1); // the game window stays hidden
         QCOMPARE(x11.geometry(windows.first()).size(), QSize(1320, 660));
         QCOMPARE(x11.title(windows.first()), QStringLiteral("Plimo Launcher"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RecordingWebCache.h"
+#include "ScopedPlatformDouble.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -21,13 +22,9 @@ class CacheFixture
 public:
     CacheFixture()
     {
-        auto cache = std::make_unique<RecordingWebCache>();
-        webCache = cache.get();
-        previous = SystemWebCache::setInstance(std::move(cache));
         roaming = qEnvironmentVariable("APPDATA");
         local = qEnvironmentVariable("LOCALAPPDATA");
     }
-    ~CacheFixture() { SystemWebCache::setInstance(std::move(previous)); }
     CacheFixture(const CacheFixture &) = delete;
     CacheFixture &operator=(const CacheFixture &) = delete;
 
@@ -88,10 +85,9 @@ public:
     }
 
     TestEnvironment env;
-    RecordingWebCache *webCache = nullptr;
+    ScopedPlatformDouble<SystemWebCache, RecordingWebCache> webCache;
 
 private:
-    std::unique_ptr<SystemWebCache> previous;
     QString roaming;
     QString local;
 };

@@ -2,10 +2,7 @@
 // system and cookie store and a real stand-in process that shows no window.
 #include "FlashProjectorGameService.h"
 #include "GameLaunchInfo.h"
-#include "ProjectorStandIn.h"
-#include "RecordingCookieStore.h"
-#include "RecordingWindowSystem.h"
-#include "TestEnvironment.h"
+#include "RuntimeDoubles.h"
 
 #include <QDir>
 #include <QNetworkCookie>
@@ -15,15 +12,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include <cerrno>
-#include <csignal>
-
 namespace {
-
-bool processAlive(qint64 pid)
-{
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH);
-}
 
 QNetworkCookie cookie(const QByteArray &name, const QByteArray &value, const QString &path,
                       bool httpOnly = false)
@@ -57,35 +46,28 @@ private slots:
     void startsHiddenAndWatchesWindows();
 
 private:
-    std::unique_ptr<TestEnvironment> environment;
-    std::unique_ptr<ScopedWindowSystemDouble> windowsScope;
-    std::unique_ptr<ScopedCookieStoreDouble> cookiesScope;
+    std::unique_ptr<RuntimeDoubles> doubles;
     RecordingWindowSystem *windows = nullptr;
     RecordingCookieStore *cookies = nullptr;
-    std::unique_ptr<ProjectorStandIn> standIn;
+    ProjectorStandIn *standIn = nullptr;
 };
 
 void TestProjectorLaunch::init()
 {
-    environment = std::make_unique<TestEnvironment>();
-    windowsScope = std::make_unique<ScopedWindowSystemDouble>();
-    cookiesScope = std::make_unique<ScopedCookieStoreDouble>();
-    windows = &**windowsScope;
-    cookies = (*cookiesScope).operator->();
-    standIn = std::make_unique<ProjectorStandIn>(*environment);
-    standIn->set("NO_WINDOW", QStringLiteral("1"));
+    doubles = std::make_unique<RuntimeDoubles>();
+    windows = &*doubles->windows;
+    cookies = &*doubles->cookies;
+    standIn = &doubles->standIn;
     FlashProjectorGameService::setApplicationDirectory(QString());
 }
 
 void TestProjectorLaunch::cleanup()
 {
     FlashProjectorGameService::setApplicationDirectory(QString());
-    standIn.reset();
-    cookiesScope.reset();
-    windowsScope.reset();
+    standIn = nullptr;
     cookies = nullptr;
     windows = nullptr;
-    environment.reset();
+    doubles.reset();
 }
 
 void TestProjectorLaunch::rejectsUnplayableSwfUrls_data()
@@ -123,7 +105,7 @@ void TestProjectorLaunch::rejectsUnplayableSwfUrls()
 
 void TestProjectorLaunch::refusesWithoutProjector()
 {
-    const QString empty = environment->path(QStringLiteral("empty-launcher"));
+    const QString empty = doubles->environment.path(QStringLiteral("empty-launcher"));
     QVERIFY(QDir().mkpath(empty));
     FlashProjectorGameService::setApplicationDirectory(empty);
     QWidget parent;
@@ -236,7 +218,7 @@ void TestProjectorLaunch::secondLaunchEndsFirstSilently()
 void TestProjectorLaunch::failedStartIsReportedBeforeLaunchReturns()
 {
     FlashProjectorGameService::setApplicationDirectory(
-        ProjectorStandIn::unstartableApplicationDirectory(*environment));
+        ProjectorStandIn::unstartableApplicationDirectory(doubles->environment));
     QWidget parent;
     FlashProjectorGameService service(&parent);
     GameLaunchInfo info;

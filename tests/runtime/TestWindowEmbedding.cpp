@@ -2,10 +2,7 @@
 // system (pretend windows) and a real stand-in process that shows no window of its own.
 #include "FlashProjectorGameService.h"
 #include "GameLaunchInfo.h"
-#include "ProjectorStandIn.h"
-#include "RecordingCookieStore.h"
-#include "RecordingWindowSystem.h"
-#include "TestEnvironment.h"
+#include "RuntimeDoubles.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -41,24 +38,19 @@ private:
                               bool withMenu = false);
     WindowId host(FlashProjectorGameService &service) const { return service.gameWidget()->winId(); }
 
-    std::unique_ptr<TestEnvironment> environment;
-    std::unique_ptr<ScopedWindowSystemDouble> windowsScope;
-    std::unique_ptr<ScopedCookieStoreDouble> cookiesScope;
+    std::unique_ptr<RuntimeDoubles> doubles;
     RecordingWindowSystem *windows = nullptr;
     RecordingCookieStore *cookies = nullptr;
-    std::unique_ptr<ProjectorStandIn> standIn;
+    ProjectorStandIn *standIn = nullptr;
     std::unique_ptr<QWidget> top;
 };
 
 void TestWindowEmbedding::init()
 {
-    environment = std::make_unique<TestEnvironment>();
-    windowsScope = std::make_unique<ScopedWindowSystemDouble>();
-    cookiesScope = std::make_unique<ScopedCookieStoreDouble>();
-    windows = &**windowsScope;
-    cookies = (*cookiesScope).operator->();
-    standIn = std::make_unique<ProjectorStandIn>(*environment);
-    standIn->set("NO_WINDOW", QStringLiteral("1"));
+    doubles = std::make_unique<RuntimeDoubles>();
+    windows = &*doubles->windows;
+    cookies = &*doubles->cookies;
+    standIn = &doubles->standIn;
     top = std::make_unique<QWidget>();
     top->resize(800, 500);
 }
@@ -66,12 +58,10 @@ void TestWindowEmbedding::init()
 void TestWindowEmbedding::cleanup()
 {
     top.reset();
-    standIn.reset();
-    cookiesScope.reset();
-    windowsScope.reset();
+    standIn = nullptr;
     cookies = nullptr;
     windows = nullptr;
-    environment.reset();
+    doubles.reset();
 }
 
 WindowId TestWindowEmbedding::launchAndCapture(FlashProjectorGameService &service, const QRect &geometry,

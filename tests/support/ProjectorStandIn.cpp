@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+#include <csignal>
+
 namespace {
 const char *const knobs[] = {
     "NO_WINDOW", "WINDOW_DELAY_MS", "CLASS",         "DECOYS",    "RESIZE_AFTER_MS",
@@ -84,4 +87,9 @@ QString ProjectorStandIn::unstartableApplicationDirectory(TestEnvironment &envir
     // Readable, not executable.
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return directory;
+}
+
+bool processAlive(qint64 pid)
+{
+    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno != ESRCH);
 }

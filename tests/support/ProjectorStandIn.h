@@ -41,3 +41,6 @@ private:
     TestEnvironment &environment;
     QString path;
 };
+
+// Whether the process still exists (a reaped child does not).
+bool processAlive(qint64 pid);

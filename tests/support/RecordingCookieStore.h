@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScopedPlatformDouble.h"
 #include "SystemCookieStore.h"
 
 #include <QList>
@@ -17,23 +18,4 @@ public:
     }
 };
 
-// Installs a RecordingCookieStore for its lifetime and puts the previous store back.
-class ScopedCookieStoreDouble
-{
-public:
-    ScopedCookieStoreDouble()
-    {
-        auto double_ = std::make_unique<RecordingCookieStore>();
-        store = double_.get();
-        previous = SystemCookieStore::setInstance(std::move(double_));
-    }
-    ~ScopedCookieStoreDouble() { SystemCookieStore::setInstance(std::move(previous)); }
-    ScopedCookieStoreDouble(const ScopedCookieStoreDouble &) = delete;
-    ScopedCookieStoreDouble &operator=(const ScopedCookieStoreDouble &) = delete;
-
-    RecordingCookieStore *operator->() const { return store; }
-
-private:
-    RecordingCookieStore *store = nullptr;
-    std::unique_ptr<SystemCookieStore> previous;
-};
+using ScopedCookieStoreDouble = ScopedPlatformDouble<SystemCookieStore, RecordingCookieStore>;

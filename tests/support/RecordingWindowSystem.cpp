@@ -159,15 +159,3 @@ void RecordingWindowSystem::unwatchProcessWindows(WindowWatchId watch)
     if (watch == watchId)
         callback = nullptr;
 }
-
-ScopedWindowSystemDouble::ScopedWindowSystemDouble()
-{
-    auto double_ = std::make_unique<RecordingWindowSystem>();
-    windows = double_.get();
-    previous = WindowSystem::setInstance(std::move(double_));
-}
-
-ScopedWindowSystemDouble::~ScopedWindowSystemDouble()
-{
-    WindowSystem::setInstance(std::move(previous));
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScopedPlatformDouble.h"
 #include "WindowSystem.h"
 
 #include <QByteArray>
@@ -91,19 +92,4 @@ private:
     WindowId nextWindow = 0x1000;
 };
 
-// Installs a RecordingWindowSystem for its lifetime and puts the previous service back.
-class ScopedWindowSystemDouble
-{
-public:
-    ScopedWindowSystemDouble();
-    ~ScopedWindowSystemDouble();
-    ScopedWindowSystemDouble(const ScopedWindowSystemDouble &) = delete;
-    ScopedWindowSystemDouble &operator=(const ScopedWindowSystemDouble &) = delete;
-
-    RecordingWindowSystem *operator->() const { return windows; }
-    RecordingWindowSystem &operator*() const { return *windows; }
-
-private:
-    RecordingWindowSystem *windows = nullptr;
-    std::unique_ptr<WindowSystem> previous;
-};
+using ScopedWindowSystemDouble = ScopedPlatformDouble<WindowSystem, RecordingWindowSystem>;

@@ -2,7 +2,9 @@
 
 #include "NativeWindow.h"
 
+#include <QList>
 #include <QRect>
+#include <QString>
 
 #include <cstdint>
 
@@ -26,10 +28,15 @@ public:
     WindowId inputFocus();
     void setInputFocus(WindowId window);
 
+    // Mapped top-level windows whose _NET_WM_PID is processId.
+    QList<WindowId> mappedWindowsOfProcess(qint64 processId);
+    QString title(WindowId window);
+    // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
+    void requestClose(WindowId window);
+
 private:
+    uint32_t atom(const char *name);
+
     xcb_connection_t *connection = nullptr;
     WindowId rootWindow = 0;
 };
-
-// Whether the process still exists (a reaped child does not).
-bool processAlive(qint64 pid);
