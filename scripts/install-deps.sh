@@ -9,6 +9,7 @@ packages=(
     libcpp-httplib-dev libssl-dev zlib1g-dev
     libxcb1-dev libxcb-icccm4-dev
     xvfb xauth xdotool x11-utils
+    fonts-dejavu-core
     libbenchmark-dev
     libqt5gui5 libqt5svg5  # image plug-ins of the resources: jpeg, gif, ico; svg
 )
