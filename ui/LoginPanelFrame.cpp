@@ -1,16 +1,11 @@
 #include "LoginPanelFrame.h"
 
 #include "DesignGrid.h"
-#include "LauncherDefaults.h"
 
-#include <QDesktopServices>
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QUrl>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,11 +20,6 @@ constexpr double fadeStep = 0.1;
 // Hit areas in design units; both ends included unless stated.
 constexpr QPoint dotCentres[] = {QPoint(416, 311), QPoint(438, 311), QPoint(460, 311)};
 constexpr int dotRadius = 8;
-constexpr int tabsLeft = 263;
-constexpr int tabsRight = 703;
-constexpr int tabsTop = 92;
-constexpr int tabsBottom = 128;
-constexpr int tabWidth = 110;
 constexpr int newsLeft = 276;
 constexpr int newsRight = 601;
 constexpr int newsHeaderTop = 330;
@@ -65,13 +55,6 @@ int dotAt(const QPoint &p)
     return -1;
 }
 
-int tabAt(const QPoint &p)
-{
-    if (!inRange(p.x(), tabsLeft, tabsRight) || !inRange(p.y(), tabsTop, tabsBottom))
-        return -1;
-    return std::min((p.x() - tabsLeft) / tabWidth, 3);
-}
-
 int newsRowAt(const QPoint &p)
 {
     if (!inRange(p.x(), newsLeft, newsRight))
@@ -103,9 +86,7 @@ QPixmap loadPicture(const char *path)
 } // namespace
 
 LoginPanelFrame::LoginPanelFrame(QWidget *parent)
-    : QFrame(parent)
-    , panelPicture(loadPicture(":/assets/ui/auth/panel.png"))
-    , menuPicture(loadPicture(":/assets/ui/auth/menutop.png"))
+    : PaintedPanelFrame(parent)
     , formFramePicture(loadPicture(":/assets/ui/auth/frame.jpg"))
     , newsFramePicture(loadPicture(":/assets/ui/auth/news_frame.jpg"))
     , bannerPictures{loadPicture(":/assets/ui/banners/banner_1.png"),
@@ -113,10 +94,6 @@ LoginPanelFrame::LoginPanelFrame(QWidget *parent)
                      loadPicture(":/assets/ui/banners/banner_3.png")}
     , newsIcon(loadPicture(":/assets/ui/auth/news_icon.png"))
 {
-    setAutoFillBackground(false);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-
     slideTimer = new QTimer(this);
     fadeTimer = new QTimer(this);
     connect(slideTimer, &QTimer::timeout, this, &LoginPanelFrame::startFade);
@@ -169,55 +146,22 @@ QRect LoginPanelFrame::bannerUpdateRect() const
         .adjusted(-2, -2, 2, 2);
 }
 
-void LoginPanelFrame::renderBackground()
+void LoginPanelFrame::paintStaticLayers(QPainter &painter)
 {
-    if (width() <= 0 || height() <= 0)
-        return;
-
-    const qreal dpr = devicePixelRatioF();
-    const QSize wanted(qRound(width() * dpr), qRound(height() * dpr));
-    if (!backgroundCache.isNull() && backgroundCache.size() == wanted &&
-        qFuzzyCompare(backgroundCache.devicePixelRatioF(), dpr))
-        return;
-
-    QPixmap cache(wanted);
-    cache.setDevicePixelRatio(dpr);
-    cache.fill(Qt::transparent);
-    QPainter painter(&cache);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (panelPicture.isNull())
-        painter.fillRect(rect(), QColor(255, 240, 181, 220));
-    painter.scale(width() / 1100.0, height() / 550.0);
     if (!panelPicture.isNull())
         painter.drawPixmap(QRect(0, 0, 1100, 550), panelPicture);
+    else
+        painter.fillRect(QRect(0, 0, 1100, 550), QColor(255, 240, 181, 220));
     if (!formFramePicture.isNull())
         painter.drawPixmap(QRect(263, 129, 560, 341), formFramePicture);
     if (!newsFramePicture.isNull())
         painter.drawPixmap(QRect(263, 140, 345, 330), newsFramePicture);
-    painter.end();
-    backgroundCache = cache;
 }
 
 void LoginPanelFrame::paintEvent(QPaintEvent *)
 {
-    renderBackground();
     QPainter painter(this);
-    if (!backgroundCache.isNull())
-        painter.drawPixmap(0, 0, backgroundCache);
-
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.scale(width() / 1100.0, height() / 550.0);
-
-    if (!menuPicture.isNull()) {
-        painter.drawPixmap(QRect(263, 92, 441, 37), menuPicture, QRect(0, 0, 441, 37));
-        if (hoveredTab >= 0 && hoveredTab <= 3) {
-            const int w = hoveredTab == 3 ? 111 : 110;
-            painter.drawPixmap(QRect(263 + 110 * hoveredTab, 92, w, 37), menuPicture,
-                               QRect(110 * hoveredTab, 37, w, 37));
-        }
-    }
+    paintPanel(painter);
 
     painter.save();
     const QPixmap &banner = bannerPictures[currentSlide];
@@ -293,11 +237,8 @@ void LoginPanelFrame::mousePressEvent(QMouseEvent *event)
         QFrame::mousePressEvent(event);
         return;
     }
-    const QPoint p = DesignGrid::toDesignPoint(this, event->pos());
-    pressPoint = p;
-    pressedInBanner = inBanner(p);
+    pressedInBanner = inBanner(notePress(event));
     dragging = !pressedInBanner;
-    dragOffset = event->globalPos() - window()->frameGeometry().topLeft();
     event->accept();
 }
 
@@ -319,18 +260,7 @@ void LoginPanelFrame::mouseMoveEvent(QMouseEvent *event)
             }
         }
         if (dragging) {
-            const QString platform = QGuiApplication::platformName();
-            if ((std::abs(dx) > 2 || std::abs(dy) > 2) &&
-                (platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland")))) {
-                QWindow *handle = window()->windowHandle();
-                if (handle && handle->startSystemMove()) {
-                    dragging = false;
-                    event->accept();
-                    return;
-                }
-            }
-            window()->move(event->globalPos() - dragOffset);
-            event->accept();
+            dragWindow(event, p);
             return;
         }
     }
@@ -342,11 +272,10 @@ void LoginPanelFrame::mouseMoveEvent(QMouseEvent *event)
 
     const int row = newsRowAt(p);
     const bool more = inMoreLink(p);
-    const int tab = tabAt(p);
-    if (row != hoveredNewsRow || more != moreLinkHovered || tab != hoveredTab) {
+    const bool tabChanged = setHoveredTab(tabAt(p));
+    if (tabChanged || row != hoveredNewsRow || more != moreLinkHovered) {
         hoveredNewsRow = row;
         moreLinkHovered = more;
-        hoveredTab = tab;
         update();
     }
     QFrame::mouseMoveEvent(event);
@@ -371,11 +300,7 @@ void LoginPanelFrame::mouseReleaseEvent(QMouseEvent *event)
     }
 
     // Judged by the release position alone: a drag that ends on an item triggers it too.
-    const int tab = tabAt(p);
-    if (tab == 3)
-        emit clearCacheRequested();
-    else if (tab >= 0)
-        openPortalHomePage();
+    releaseOnTabs(p);
     if (newsRowAt(p) >= 0 || inNewsHeader(p, 356) || inMoreLink(p))
         openPortalHomePage();
 
@@ -384,16 +309,17 @@ void LoginPanelFrame::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
 }
 
-void LoginPanelFrame::leaveEvent(QEvent *event)
+bool LoginPanelFrame::clearHover()
 {
-    if (hoveredNewsRow != -1 || hoveredTab != -1 || moreLinkHovered) {
-        hoveredNewsRow = -1;
-        hoveredTab = -1;
-        moreLinkHovered = false;
-        update();
-    }
-    setCursor(Qt::ArrowCursor);
-    QFrame::leaveEvent(event);
+    const bool changed = PaintedPanelFrame::clearHover() || hoveredNewsRow != -1 || moreLinkHovered;
+    hoveredNewsRow = -1;
+    moreLinkHovered = false;
+    return changed;
+}
+
+void LoginPanelFrame::fourthTabReleased()
+{
+    emit clearCacheRequested();
 }
 
 void LoginPanelFrame::showEvent(QShowEvent *event)
@@ -410,9 +336,4 @@ void LoginPanelFrame::hideEvent(QHideEvent *event)
     bannerOpacity = 1.0;
     fadingIn = false;
     QFrame::hideEvent(event);
-}
-
-void LoginPanelFrame::openPortalHomePage()
-{
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(Launcher::portalHomePage), QUrl::TolerantMode));
 }

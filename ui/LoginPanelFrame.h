@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFrame>
+#include "PaintedPanelFrame.h"
+
 #include <QPixmap>
 #include <QPoint>
 
@@ -8,7 +9,7 @@ class QPainter;
 class QTimer;
 
 // The painted background of the login screen: tabs, banner carousel, news list; drags the window.
-class LoginPanelFrame : public QFrame
+class LoginPanelFrame : public PaintedPanelFrame
 {
     Q_OBJECT
 public:
@@ -27,7 +28,6 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -36,18 +36,16 @@ private:
 
     static constexpr int slideCount = 3;
 
-    void renderBackground();
+    void paintStaticLayers(QPainter &painter) override;
+    void fourthTabReleased() override;
+    bool clearHover() override;
     void paintNews(QPainter &painter);
     QRect bannerUpdateRect() const;
-    void openPortalHomePage();
 
-    QPixmap panelPicture;
-    QPixmap menuPicture;
     QPixmap formFramePicture;
     QPixmap newsFramePicture;
     QPixmap bannerPictures[slideCount];
     QPixmap newsIcon;
-    QPixmap backgroundCache;
     QTimer *slideTimer = nullptr;
     QTimer *fadeTimer = nullptr;
     int currentSlide = 0;
@@ -55,9 +53,5 @@ private:
     bool fadingIn = false;
     int hoveredNewsRow = -1;
     bool moreLinkHovered = false;
-    QPoint dragOffset;
-    bool dragging = false;
-    QPoint pressPoint;
     bool pressedInBanner = false;
-    int hoveredTab = -1;
 };
