@@ -3,20 +3,20 @@
 #include "ClearCacheUseCase.h"
 #include "DesignGrid.h"
 #include "LauncherApiClient.h"
-#include "LauncherDefaults.h"
 #include "LoginPanelFrame.h"
+#include "PaintedPanelFrame.h"
+#include "PlaceholderLineEdit.h"
 #include "RegisterDialog.h"
+#include "WindowButtons.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,11 +27,6 @@ const char errorStatusStyle[] = "QLabel { color: #c02b18; background: transparen
                                 "Semibold', 'Segoe UI'; font-size: 9pt; font-weight: 700; }";
 const char successStatusStyle[] = "QLabel { color: #167a2f; background: transparent; font-family: 'Segoe UI "
                                   "Semibold', 'Segoe UI'; font-size: 9pt; font-weight: 700; }";
-
-const char windowButtonTemplate[] = "QPushButton { border: none; background-color: transparent; "
-                                    "border-image: url(%1) 0 0 0 0 stretch stretch; }"
-                                    "QPushButton:hover { border-image: url(%2) 0 0 0 0 stretch stretch; }"
-                                    "QPushButton:pressed { border-image: url(%3) 0 0 0 0 stretch stretch; }";
 
 const char captionStyle[] = "QLabel { color: #d51d16; background: transparent; font-family: Tahoma; "
                             "font-size: 9pt; font-weight: 800; }";
@@ -68,15 +63,12 @@ const char registerStyle[] =
 const QString passwordEyeIcon = QStringLiteral(":/assets/ui/auth/password_eye.svg");
 const QString passwordEyeOffIcon = QStringLiteral(":/assets/ui/auth/password_eye_off.svg");
 
-QString windowButtonStyle(const char *normal, const char *hover, const char *pressed)
-{
-    return QString::fromLatin1(windowButtonTemplate)
-        .arg(QLatin1String(normal), QLatin1String(hover), QLatin1String(pressed));
-}
+const QColor placeholderColour(0x77, 0x77, 0x77);
 
-void openPortalHomePage()
+void setLabel(QWidget *widget, const QString &label)
 {
-    QDesktopServices::openUrl(QUrl(QString::fromLatin1(Launcher::portalHomePage), QUrl::TolerantMode));
+    widget->setToolTip(label);
+    widget->setAccessibleName(label);
 }
 
 } // namespace
@@ -104,25 +96,7 @@ void LoginPage::setupUi()
     connect(panelFrame, &LoginPanelFrame::clearCacheRequested, this, &LoginPage::onClearCacheButtonClicked);
     panelFrame->setFixedSize(DesignGrid::panelSize);
 
-    auto *minimizeButton = new QPushButton(panelFrame);
-    minimizeButton->setObjectName(QStringLiteral("minimizeButton"));
-    minimizeButton->setGeometry(DesignGrid::scaledRect(DesignGrid::minimizeButtonRect));
-    minimizeButton->setFocusPolicy(Qt::NoFocus);
-    minimizeButton->setCursor(Qt::PointingHandCursor);
-    minimizeButton->setStyleSheet(windowButtonStyle(":/assets/ui/controls/minimize.png",
-                                                    ":/assets/ui/controls/minimize_hover.png",
-                                                    ":/assets/ui/controls/minimize_pressed.png"));
-    connect(minimizeButton, &QPushButton::clicked, this, [this] { window()->showMinimized(); });
-
-    auto *closeButton = new QPushButton(panelFrame);
-    closeButton->setObjectName(QStringLiteral("closeButton"));
-    closeButton->setGeometry(DesignGrid::scaledRect(DesignGrid::closeButtonRect));
-    closeButton->setFocusPolicy(Qt::NoFocus);
-    closeButton->setCursor(Qt::PointingHandCursor);
-    closeButton->setStyleSheet(windowButtonStyle(":/assets/ui/controls/close.png",
-                                                 ":/assets/ui/controls/close_hover.png",
-                                                 ":/assets/ui/controls/close_pressed.png"));
-    connect(closeButton, &QPushButton::clicked, this, [this] { window()->close(); });
+    addWindowButtons(panelFrame);
 
     accountLabel = new QLabel(QStringLiteral("Tài khoản"), panelFrame);
     accountLabel->setObjectName(QStringLiteral("accountLabel"));
@@ -130,7 +104,7 @@ void LoginPage::setupUi()
     accountLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     accountLabel->setStyleSheet(QLatin1String(captionStyle));
 
-    accountEdit = new QLineEdit(panelFrame);
+    accountEdit = new PlaceholderLineEdit(placeholderColour, panelFrame);
     accountEdit->setObjectName(QStringLiteral("accountEdit"));
     accountEdit->setPlaceholderText(QStringLiteral("Tài khoản"));
     accountEdit->setGeometry(DesignGrid::scaledRect(613, 196, 208, 28));
@@ -142,7 +116,7 @@ void LoginPage::setupUi()
     passwordLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     passwordLabel->setStyleSheet(QLatin1String(captionStyle));
 
-    passwordEdit = new QLineEdit(panelFrame);
+    passwordEdit = new PlaceholderLineEdit(placeholderColour, panelFrame);
     passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
     passwordEdit->setPlaceholderText(QStringLiteral("Mật khẩu"));
     passwordEdit->setGeometry(DesignGrid::scaledRect(613, 254, 208, 28));
@@ -186,12 +160,14 @@ void LoginPage::setupUi()
     loginButton->setGeometry(DesignGrid::scaledRect(648, 350, 140, 51));
     loginButton->setCursor(Qt::PointingHandCursor);
     loginButton->setStyleSheet(QLatin1String(signInStyle));
+    setLabel(loginButton, QStringLiteral("Đăng nhập"));
 
     registerButton = new QPushButton(panelFrame);
     registerButton->setObjectName(QStringLiteral("registerButton"));
     registerButton->setGeometry(DesignGrid::scaledRect(619, 426, 198, 53));
     registerButton->setCursor(Qt::PointingHandCursor);
     registerButton->setStyleSheet(QLatin1String(registerStyle));
+    setLabel(registerButton, QStringLiteral("Đăng ký nhanh"));
 
     statusLabel = new QLabel(panelFrame);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
