@@ -10,6 +10,7 @@ packages=(
     libxcb1-dev libxcb-icccm4-dev
     xvfb xauth xdotool x11-utils
     fonts-dejavu-core
+    fonts-liberation2  # "Arial" with its own metrics, so server names measure as on Windows
     libbenchmark-dev
     libqt5gui5 libqt5svg5  # image plug-ins of the resources: jpeg, gif, ico; svg
 )

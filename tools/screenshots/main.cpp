@@ -1,16 +1,19 @@
-// Renders the login screen and the registration dialog to PNG files, without a display:
+// Renders the login screen, the registration dialog and the server screen to PNG files,
+// without a display:
 //   plimo-screenshots <output folder>
-// The registration dialog gets its captcha from an in-process development portal.
+// An in-process development portal gives the captcha and, after a real sign-in, the server list.
 
 #include "DevPortal.h"
 #include "LauncherApiClient.h"
 #include "LoginPage.h"
 #include "RegisterDialog.h"
+#include "ServerSelectPage.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFont>
+#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -75,6 +78,7 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "the development portal did not start\n";
         return 1;
     }
+    portal.seedDemo();
     LauncherApiClient client(portal.baseUrl());
 
     LoginPage page(&client);
@@ -101,5 +105,29 @@ int main(int argc, char **argv)
     child<QLineEdit>(&dialog, "confirmPasswordEdit")->setText(QStringLiteral("secret"));
     child<QLineEdit>(&dialog, "emailEdit")->setText(QStringLiteral("newplayer@example.com"));
     ok = save(&dialog, out.filePath(QStringLiteral("register-dialog.png"))) && ok;
+    dialog.hide();
+
+    // The server screen as a signed-in player first sees it.
+    bool signedIn = false;
+    client.login(QStringLiteral("demo"), QStringLiteral("demo123"),
+                 [&signedIn](bool success, const QString &, const QString &) { signedIn = success; });
+    QJsonArray servers;
+    bool listed = false;
+    if (waitFor([&signedIn] { return signedIn; })) {
+        client.fetchServerList([&](bool success, const QJsonArray &list, const QString &) {
+            servers = list;
+            listed = success;
+        });
+    }
+    if (!waitFor([&listed] { return listed; })) {
+        QTextStream(stderr) << "no server list from the development portal\n";
+        return 1;
+    }
+    ServerSelectPage serverPage(&client);
+    serverPage.setUsername(QStringLiteral("demo"));
+    serverPage.reset();
+    serverPage.setServers(servers);
+    serverPage.show();
+    ok = save(&serverPage, out.filePath(QStringLiteral("server-page.png"))) && ok;
     return ok ? 0 : 1;
 }
