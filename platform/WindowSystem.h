@@ -50,6 +50,8 @@ public:
     // Turns a top-level window's frame styles into those of a borderless child window.
     virtual void applyChildStyles(WindowId window) = 0;
 
+    // Makes window a child of parent. Where something else may take it back afterwards (a window
+    // manager on X11), the implementation puts it back, as last placed, shown or hidden.
     virtual bool reparent(WindowId window, WindowId parent) = 0;
     virtual WindowId parentWindow(WindowId window) = 0;
     // Moves and sizes the window within its parent, without activating it or changing its stacking.

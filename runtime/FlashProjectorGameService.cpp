@@ -343,20 +343,10 @@ void FlashProjectorGameService::syncProjectorGeometry()
     if (!window || !windows.isWindow(window))
         return;
 
-    // A window manager may take the window back after the reparent, or the host may have got a
-    // new native window; put it back where it belongs.
-    const WindowId host = d->hostWidget->winId();
-    if (windows.parentWindow(window) != host)
-        windows.reparent(window, host);
-
     applyChildWindowStyles(window);
     windows.setGeometry(window, QRect(0, 0, width, height));
     windows.postSizeMessage(window, QSize(width, height));
     resizeLargeChildren(window, width, height);
-
-    // Once shown it stays shown, whoever unmapped it.
-    if (d->shown && !windows.isShown(window))
-        windows.showWithoutActivating(window);
 }
 
 void FlashProjectorGameService::resizeLargeChildren(WindowId parent, int width, int height)
@@ -394,11 +384,10 @@ void FlashProjectorGameService::updateEmbeddedWindow()
         d->resizeClock.restart();
     }
 
-    const WindowId host = d->hostWidget->winId();
     QRect placed;
-    const bool offOrigin = windows.windowRect(window, host, &placed) && placed.topLeft() != QPoint(0, 0);
-    const bool drifted = windows.parentWindow(window) != host || (d->shown && !windows.isShown(window));
-    if (offOrigin || drifted || mismatch)
+    const bool offOrigin =
+        windows.windowRect(window, d->hostWidget->winId(), &placed) && placed.topLeft() != QPoint(0, 0);
+    if (offOrigin || mismatch)
         syncProjectorGeometry();
     else
         resizeLargeChildren(window, hostSize.width(), hostSize.height());

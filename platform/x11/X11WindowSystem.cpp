@@ -89,6 +89,7 @@ private:
     void deliverEvents();
     void handle(const xcb_generic_event_t *event);
     void deliver(quint32 event, xcb_window_t window);
+    void putBack(xcb_window_t window);
 
     xcb_connection_t *connection = nullptr;
     xcb_window_t root = XCB_NONE;
@@ -106,6 +107,16 @@ private:
     QHash<xcb_window_t, xcb_window_t> frameOf;
     // Windows whose own structure events we asked for (the captured ones).
     QSet<xcb_window_t> structureWatched;
+
+    // A captured window as the launcher left it. Under a window manager the manager may unmap it
+    // or take it back into a frame after the reparent; it is put back from the events that say so.
+    struct Placement
+    {
+        xcb_window_t host = XCB_NONE;
+        QRect geometry;
+        bool shown = false;
+    };
+    QHash<xcb_window_t, Placement> placements;
 };
 
 X11WindowSystem::X11WindowSystem()
@@ -294,7 +305,12 @@ bool X11WindowSystem::reparent(WindowId window, WindowId parent)
     xcb_unmap_window(connection, child);
     Reply<xcb_generic_error_t> error(xcb_request_check(
         connection, xcb_reparent_window_checked(connection, child, xcb_window_t(parent), 0, 0)));
-    return !error;
+    if (error)
+        return false;
+    Placement &placement = placements[child];
+    placement.host = xcb_window_t(parent);
+    placement.shown = false;
+    return true;
 }
 
 WindowId X11WindowSystem::parentWindow(WindowId window)
@@ -321,6 +337,9 @@ void X11WindowSystem::setGeometry(WindowId window, const QRect &geometry)
                              XCB_CONFIG_WINDOW_HEIGHT,
                          values);
     xcb_flush(connection);
+    const auto placement = placements.find(xcb_window_t(window));
+    if (placement != placements.end())
+        placement->geometry = geometry;
 }
 
 bool X11WindowSystem::clientSize(WindowId window, QSize *size)
@@ -381,6 +400,9 @@ void X11WindowSystem::showWithoutActivating(WindowId window)
     // Mapping a child window never moves the keyboard focus.
     xcb_map_window(connection, xcb_window_t(window));
     xcb_flush(connection);
+    const auto placement = placements.find(xcb_window_t(window));
+    if (placement != placements.end())
+        placement->shown = true;
 }
 
 void X11WindowSystem::hide(WindowId window)
@@ -389,6 +411,9 @@ void X11WindowSystem::hide(WindowId window)
         return;
     xcb_unmap_window(connection, xcb_window_t(window));
     xcb_flush(connection);
+    const auto placement = placements.find(xcb_window_t(window));
+    if (placement != placements.end())
+        placement->shown = false;
 }
 
 bool X11WindowSystem::isShown(WindowId window)
@@ -480,6 +505,7 @@ void X11WindowSystem::forget(xcb_window_t window)
     inputOnly.remove(window);
     frameOf.remove(window);
     structureWatched.remove(window);
+    placements.remove(window);
     for (auto it = frameOf.begin(); it != frameOf.end();) {
         if (it.value() == window) {
             processOf.remove(it.key());
@@ -545,10 +571,13 @@ void X11WindowSystem::handle(const xcb_generic_event_t *event)
         break;
     }
     case XCB_UNMAP_NOTIFY: {
-        // A captured window unmapped behind the launcher's back is fitted (and shown) again at once.
         const auto *unmapped = reinterpret_cast<const xcb_unmap_notify_event_t *>(event);
-        if (unmapped->event == unmapped->window && structureWatched.contains(unmapped->window))
+        if (unmapped->event == unmapped->window && structureWatched.contains(unmapped->window)) {
+            const auto placement = placements.constFind(unmapped->window);
+            if (placement != placements.constEnd() && placement->shown)
+                putBack(unmapped->window);
             deliver(objectLocationChange, unmapped->window);
+        }
         break;
     }
     case XCB_CONFIGURE_NOTIFY: {
@@ -559,8 +588,12 @@ void X11WindowSystem::handle(const xcb_generic_event_t *event)
     }
     case XCB_REPARENT_NOTIFY: {
         const auto *reparented = reinterpret_cast<const xcb_reparent_notify_event_t *>(event);
-        if (reparented->event == reparented->window && structureWatched.contains(reparented->window))
+        if (reparented->event == reparented->window && structureWatched.contains(reparented->window)) {
+            const auto placement = placements.constFind(reparented->window);
+            if (placement != placements.constEnd() && placement->host != reparented->parent)
+                putBack(reparented->window);
             deliver(objectLocationChange, reparented->window);
+        }
         break;
     }
     case XCB_DESTROY_NOTIFY: {
@@ -574,6 +607,26 @@ void X11WindowSystem::handle(const xcb_generic_event_t *event)
     default:
         break; // errors of requests to windows that died, and everything else
     }
+}
+
+void X11WindowSystem::putBack(xcb_window_t window)
+{
+    const Placement placement = placements.value(window);
+    const WindowId parent = parentWindow(window);
+    if (!parent)
+        return; // gone
+    if (parent != placement.host) {
+        // Reparenting re-maps a mapped window; one the launcher has not shown yet stays unmapped.
+        if (!placement.shown)
+            xcb_unmap_window(connection, window);
+        xcb_reparent_window(connection, window, placement.host, placement.geometry.x(),
+                            placement.geometry.y());
+    }
+    if (!placement.geometry.isNull())
+        setGeometry(window, placement.geometry);
+    if (placement.shown)
+        xcb_map_window(connection, window);
+    xcb_flush(connection);
 }
 
 void X11WindowSystem::deliver(quint32 eventNumber, xcb_window_t window)

@@ -25,7 +25,8 @@ private slots:
     void menuPutBackIsStrippedAgain();
     void largeChildrenFillTheWindow();
     void windowEventsActAtOnce();
-    void windowTakenBackIsPutBack();
+    void windowHiddenOrMovedIsLeftAlone_data();
+    void windowHiddenOrMovedIsLeftAlone();
     void focus_data();
     void focus();
     void threadInputAttachedOnceAndDetachedOnStop();
@@ -264,8 +265,19 @@ void TestWindowEmbedding::windowEventsActAtOnce()
     service.stop();
 }
 
-void TestWindowEmbedding::windowTakenBackIsPutBack()
+void TestWindowEmbedding::windowHiddenOrMovedIsLeftAlone_data()
 {
+    QTest::addColumn<bool>("hides");
+    QTest::addColumn<bool>("movedToDesktop");
+    QTest::newRow("projector hides its window") << true << false;
+    QTest::newRow("window moved to the desktop") << false << true;
+    QTest::newRow("window moved and hidden") << true << true;
+}
+
+void TestWindowEmbedding::windowHiddenOrMovedIsLeftAlone()
+{
+    QFETCH(bool, hides);
+    QFETCH(bool, movedToDesktop);
     FlashProjectorGameService service(top.get());
     service.gameWidget()->setGeometry(0, 0, 800, 500);
     QSignalSpy ready(&service, &IGameRuntimeService::runtimeReady);
@@ -273,13 +285,21 @@ void TestWindowEmbedding::windowTakenBackIsPutBack()
     QVERIFY(window);
     QVERIFY(ready.wait(5000));
 
-    // A window manager takes it back to the desktop and unmaps it.
-    windows->windows[window].parent = 0;
-    windows->windows[window].shown = false;
-    windows->windows[window].geometry = QRect(300, 200, 640, 480);
-    QTRY_COMPARE_WITH_TIMEOUT(windows->parentWindow(window), host(service), 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(windows->windows[window].shown, 5000);
-    QCOMPARE(windows->windows[window].geometry, QRect(0, 0, 800, 500));
+    // Putting a window back is the platform's business (only a window manager takes one back);
+    // the fitting goes on, without re-parenting or showing it again.
+    RecordingWindowSystem::Window &pretend = windows->windows[window];
+    if (hides)
+        pretend.shown = false;
+    if (movedToDesktop)
+        pretend.parent = 0;
+    pretend.geometry = QRect(300, 200, 640, 480);
+    windows->calls.clear();
+    windows->sendEvent(WindowSystem::objectLocationChange, window);
+    QTRY_VERIFY_WITH_TIMEOUT(windows->count("clientSize") >= 3, 5000);
+    QVERIFY(windows->count("setGeometry") >= 1);
+    QCOMPARE(windows->count("reparent"), 0);
+    QCOMPARE(windows->count("showWithoutActivating"), 0);
+    QCOMPARE(pretend.shown, !hides);
     QCOMPARE(ready.count(), 1);
     service.stop();
 }

@@ -20,6 +20,8 @@ private slots:
     void embedsStandInWindow_data();
     void embedsStandInWindow();
     void projectorGetsOnlyTheUrlAndNoInputMethod();
+    void windowTakenBackIsPutBack_data();
+    void windowTakenBackIsPutBack();
 
 private:
     X11Probe probe;
@@ -133,6 +135,58 @@ void TestX11Embedding::projectorGetsOnlyTheUrlAndNoInputMethod()
     // The rest of the launcher's environment is passed on.
     QVERIFY(environmentSeen.contains(QStringLiteral("PLIMO_STANDIN_LOG=") + standIn.logPath()));
     service.stop();
+}
+
+void TestX11Embedding::windowTakenBackIsPutBack_data()
+{
+    QTest::addColumn<QString>("takenTo"); // desktop, frame or none
+    QTest::addColumn<bool>("unmapped");
+    QTest::newRow("to the desktop") << "desktop" << false;
+    QTest::newRow("into a frame") << "frame" << false;
+    QTest::newRow("into a frame, unmapped") << "frame" << true;
+    QTest::newRow("unmapped in place") << "none" << true;
+}
+
+void TestX11Embedding::windowTakenBackIsPutBack()
+{
+    QFETCH(QString, takenTo);
+    QFETCH(bool, unmapped);
+    TestEnvironment environment;
+    ProjectorStandIn standIn(environment);
+    QWidget top;
+    top.resize(800, 500);
+    FlashProjectorGameService service(&top);
+    QWidget *host = service.gameWidget();
+    host->setGeometry(0, 0, 800, 500);
+    top.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&top));
+    QSignalSpy ready(&service, &IGameRuntimeService::runtimeReady);
+    GameLaunchInfo info;
+    info.setSwfUrl(ProjectorStandIn::swfUrl());
+    QVERIFY(service.launch(info));
+    QVERIFY(ready.wait(10000));
+    const WindowId window = standIn.window();
+    QVERIFY(window);
+    QTRY_COMPARE(probe.geometry(window), QRect(0, 0, 800, 500));
+
+    // This test's own connection does what a window manager may do after the reparent.
+    if (unmapped)
+        probe.unmap(window);
+    WindowId frame = 0;
+    if (takenTo == QLatin1String("desktop")) {
+        probe.reparent(window, probe.root(), QPoint(300, 200));
+    } else if (takenTo == QLatin1String("frame")) {
+        frame = probe.createFrame(QRect(300, 200, 660, 510));
+        probe.reparent(window, frame, QPoint(5, 25));
+    }
+
+    QTRY_COMPARE(probe.parent(window), host->winId());
+    QTRY_VERIFY(probe.isViewable(window));
+    QTRY_COMPARE(probe.geometry(window), QRect(0, 0, 800, 500));
+    QCOMPARE(ready.count(), 1);
+    service.stop();
+    if (frame)
+        probe.destroyFrame(frame);
 }
 
 QTEST_MAIN(TestX11Embedding)

@@ -131,3 +131,34 @@ void X11Probe::requestClose(WindowId window)
                    reinterpret_cast<const char *>(&event));
     xcb_flush(connection);
 }
+
+WindowId X11Probe::createFrame(const QRect &geometry)
+{
+    const xcb_window_t frame = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, frame, xcb_window_t(rootWindow),
+                      int16_t(geometry.x()), int16_t(geometry.y()), uint16_t(geometry.width()),
+                      uint16_t(geometry.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0,
+                      nullptr);
+    xcb_map_window(connection, frame);
+    xcb_flush(connection);
+    return frame;
+}
+
+void X11Probe::destroyFrame(WindowId frame)
+{
+    xcb_destroy_window(connection, xcb_window_t(frame));
+    xcb_flush(connection);
+}
+
+void X11Probe::reparent(WindowId window, WindowId parent, const QPoint &position)
+{
+    xcb_reparent_window(connection, xcb_window_t(window), xcb_window_t(parent), int16_t(position.x()),
+                        int16_t(position.y()));
+    xcb_flush(connection);
+}
+
+void X11Probe::unmap(WindowId window)
+{
+    xcb_unmap_window(connection, xcb_window_t(window));
+    xcb_flush(connection);
+}

@@ -34,6 +34,12 @@ public:
     // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
     void requestClose(WindowId window);
 
+    // What a window manager does to a client window it takes back.
+    WindowId createFrame(const QRect &geometry);
+    void destroyFrame(WindowId frame);
+    void reparent(WindowId window, WindowId parent, const QPoint &position);
+    void unmap(WindowId window);
+
 private:
     uint32_t atom(const char *name);
 
