@@ -108,6 +108,8 @@ FlashProjectorGameService::~FlashProjectorGameService()
     stop();
     if (activeService == this)
         activeService = nullptr;
+    // The host belongs to this service, not to the parent widget it was made in.
+    delete d->hostWidget.data();
 }
 
 void FlashProjectorGameService::setApplicationDirectory(const QString &directory)

@@ -8,6 +8,7 @@
 #include "RecordingWindowSystem.h"
 #include "TestEnvironment.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
@@ -114,6 +115,8 @@ private slots:
     void runtimeFailuresAreReported();
     void runtimeExitIsPassedOnAndRuntimeKept();
     void failedProjectorStartRebuildsRuntime();
+    void failedLaunchesLeaveNoHostWidgetBehind_data();
+    void failedLaunchesLeaveNoHostWidgetBehind();
 
 private:
     GamePage::RuntimeFactory previousFactory = nullptr;
@@ -130,6 +133,7 @@ void TestGamePage::init()
 void TestGamePage::cleanup()
 {
     GamePage::setRuntimeFactory(previousFactory);
+    FlashProjectorGameService::setApplicationDirectory(QString());
 }
 
 void TestGamePage::gameArea_data()
@@ -312,6 +316,65 @@ void TestGamePage::failedProjectorStartRebuildsRuntime()
     for (const QList<QVariant> &signal : exited)
         reasons << signal.at(0).toString();
     QCOMPARE(reasons, expected);
+}
+
+void TestGamePage::failedLaunchesLeaveNoHostWidgetBehind_data()
+{
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("projector cannot start") << "unstartable"
+                                            << "Failed to start projector:";
+    QTest::newRow("no projector in the folder") << "missing"
+                                                << "binary is missing under";
+    QTest::newRow("address refused") << "address"
+                                     << "Rejected invalid SWF URL";
+}
+
+void TestGamePage::failedLaunchesLeaveNoHostWidgetBehind()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, logged);
+    TestEnvironment environment;
+    ScopedWindowSystemDouble windows;
+    ScopedCookieStoreDouble cookies;
+    GameLaunchInfo game = someGame();
+    if (failure == QLatin1String("unstartable")) {
+        FlashProjectorGameService::setApplicationDirectory(
+            ProjectorStandIn::unstartableApplicationDirectory(environment));
+    } else if (failure == QLatin1String("missing")) {
+        QDir().mkpath(environment.path(QStringLiteral("empty")));
+        FlashProjectorGameService::setApplicationDirectory(environment.path(QStringLiteral("empty")));
+    } else {
+        game.setSwfUrl(QStringLiteral("file:///game/Loading.swf"));
+    }
+    GamePage::setRuntimeFactory(&makeCountedProjectorRuntime);
+
+    GamePage page;
+    page.show();
+    QWidget *area =
+        page.findChild<GameFrameWidget *>()->findChild<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(area);
+    const auto areaChildren = [area] {
+        return area->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    };
+    const QList<QWidget *> bare = areaChildren(); // the cover
+    QCOMPARE(bare.size(), 1);
+
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        QTest::ignoreMessage(failure == QLatin1String("missing") ? QtCriticalMsg : QtWarningMsg,
+                             QRegularExpression(logged));
+        page.startGame(game);
+        QTRY_COMPARE(areaChildren(), bare);
+    }
+
+    // The next runtime brings one host widget, its own.
+    page.prepareRuntime();
+    const QList<IGameRuntimeService *> runtimes = page.findChildren<IGameRuntimeService *>();
+    QCOMPARE(runtimes.size(), 1);
+    const QList<QWidget *> now = areaChildren();
+    QCOMPARE(now.size(), 2);
+    QVERIFY(now.contains(bare.first()));
+    QVERIFY(now.contains(runtimes.first()->gameWidget()));
 }
 
 QTEST_MAIN(TestGamePage)
