@@ -3,19 +3,27 @@
 #include "Compositor.h"
 #include "ConfigService.h"
 #include "DesignGrid.h"
+#include "GamePage.h"
 #include "LauncherApiClient.h"
 #include "LauncherDefaults.h"
 #include "LoginPage.h"
+#include "ServerSelectPage.h"
 
+#include <QCloseEvent>
 #include <QDebug>
-
 #include <QGuiApplication>
+#include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
+
 const char launcherTitle[] = "Plimo Launcher";
+const QString maintenanceText = QStringLiteral("Máy chủ đang được bảo trì ! Vui lòng quay lại sau...");
+const QString lockedText = QStringLiteral("Tài khoản của bạn đã bị khóa !");
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -25,15 +33,25 @@ MainWindow::MainWindow(QWidget *parent)
     apiClient = new LauncherApiClient(config->baseUrl(), this);
     buildFrame();
     loginPage = new LoginPage(apiClient, this);
+    serverSelectPage = new ServerSelectPage(apiClient, this);
     buildGameWindow();
+    gameWindow->installEventFilter(this);
+    gamePage = new GamePage(gameWindow);
+    gameWindow->setCentralWidget(gamePage);
     stack->addWidget(loginPage);
+    stack->addWidget(serverSelectPage);
     connectSignals();
     showLoginScreen();
 }
 
 MainWindow::~MainWindow()
 {
+    if (gamePage)
+        gamePage->stopGame();
+    gameWindow->removeEventFilter(this);
     delete gameWindow;
+    gameWindow = nullptr;
+    gamePage = nullptr;
 }
 
 void MainWindow::buildFrame()
@@ -71,6 +89,11 @@ void MainWindow::buildGameWindow()
 void MainWindow::connectSignals()
 {
     connect(loginPage, &LoginPage::loginSuccess, this, &MainWindow::onLoginSuccess);
+    connect(serverSelectPage, &ServerSelectPage::serverSelected, this, &MainWindow::onServerSelected);
+    connect(serverSelectPage, &ServerSelectPage::backRequested, this, &MainWindow::onBackRequested);
+    connect(gamePage, &GamePage::gameClosed, this, &MainWindow::onGameClosed);
+    connect(gamePage, &GamePage::gameExited, this, &MainWindow::onGameExited);
+    connect(gamePage, &GamePage::gameReady, this, &MainWindow::onGameReady);
 }
 
 void MainWindow::showLoginScreen()
@@ -82,6 +105,180 @@ void MainWindow::onLoginSuccess(const UserSession &signedIn)
 {
     session = UserSession(signedIn.username(), signedIn.sessionToken());
     qDebug() << "[MainWindow] Signed in as" << session.username();
+    stack->setCurrentWidget(serverSelectPage);
+    serverSelectPage->setUsername(session.username());
+    serverSelectPage->reset();
+
+    // The client keeps the callback; answers after the window is gone are dropped.
+    QPointer<MainWindow> self(this);
+    apiClient->fetchServerList([self](bool ok, const QJsonArray &servers, const QString &error) {
+        if (self)
+            self->onServerListLoaded(ok, servers, error);
+    });
+}
+
+void MainWindow::onServerListLoaded(bool ok, const QJsonArray &servers, const QString &error)
+{
+    if (ok) {
+        serverSelectPage->setServers(servers);
+        return;
+    }
+    qWarning() << "[MainWindow] Server list failed:" << error;
+    QMessageBox::warning(this, QStringLiteral("Lỗi tải máy chủ"),
+                         QStringLiteral("Không thể tải danh sách máy chủ: ") + error, QMessageBox::Ok);
+    showLoginScreen();
+}
+
+void MainWindow::onServerSelected(int serverId, const QString &)
+{
+    qDebug() << "[MainWindow] Entering server" << serverId;
+    QPointer<MainWindow> self(this);
+    apiClient->resolveGameEntry(session.sessionToken(), serverId,
+                                [self, serverId](bool ok, const QString &pageUrl, const QString &swfUrl,
+                                                 const QList<QNetworkCookie> &cookies, const QString &error) {
+                                    if (self)
+                                        self->onGameEntryResolved(serverId, ok, pageUrl, swfUrl, cookies,
+                                                                  error);
+                                });
+}
+
+void MainWindow::onGameEntryResolved(int serverId, bool ok, const QString &pageUrl, const QString &swfUrl,
+                                     const QList<QNetworkCookie> &cookies, const QString &error)
+{
+    if (!ok) {
+        serverSelectPage->setBusy(false);
+        const bool maintenance = error.contains(QStringLiteral("bảo trì"), Qt::CaseInsensitive);
+        const bool locked = !maintenance && error.contains(QStringLiteral("bị khóa"), Qt::CaseInsensitive);
+        const QString text = maintenance ? maintenanceText : locked ? lockedText : error;
+        qWarning() << "[MainWindow] Game entry failed:" << text;
+        serverSelectPage->showError(text);
+        if (!maintenance && !locked)
+            QMessageBox::warning(this, QStringLiteral("Không thể vào game"), text, QMessageBox::Ok);
+        return;
+    }
+
+    GameLaunchInfo info;
+    info.setPageUrl(pageUrl);
+    info.setSwfUrl(swfUrl);
+    info.setServerId(serverId);
+    info.setCookies(cookies);
+    info.setBaseUrl(config->baseUrl());
+    info.setWidth(Launcher::gameAreaSize.width());
+    info.setHeight(Launcher::gameAreaSize.height());
+    presentGameWindow();
+    gamePage->startGame(info);
+}
+
+void MainWindow::onGameLaunched(const GameLaunchInfo &gameInfo)
+{
+    presentGameWindow();
+    gamePage->startGame(gameInfo);
+}
+
+void MainWindow::presentGameWindow()
+{
+    if (!gamePage->runtimeIsEmbedded()) {
+        hide();
+        QGuiApplication::sync();
+        return;
+    }
+    gameWindow->setWindowState(Qt::WindowNoState);
+    gameWindow->setFixedSize(Launcher::gameAreaSize);
+    centreOnPrimaryScreen(gameWindow);
+    gamePage->prepareRuntime();
+
+    hide();
+    QCoreApplication::sendPostedEvents(this, QEvent::Hide);
+    QGuiApplication::sync();
+
+    setWindowCloaked(gameWindow, false);
+    gameWindow->setWindowOpacity(1.0);
+    gameWindow->show();
+    gameWindow->raise();
+    gameWindow->activateWindow();
+    QGuiApplication::sync();
+}
+
+void MainWindow::onGameReady()
+{
+    if (isVisible())
+        hide();
+    if (!gamePage || !gamePage->runtimeIsEmbedded())
+        return;
+    if (!gameWindow->isVisible()) {
+        gameWindow->setWindowOpacity(1.0);
+        gameWindow->show();
+    }
+    gameWindow->raise();
+    gameWindow->activateWindow();
+    gamePage->focusGame();
+}
+
+void MainWindow::onGameClosed()
+{
+    if (gamePage && gamePage->runtimeIsEmbedded()) {
+        // Cloaked while it hides, so the compositor shows no fade of the last game frame.
+        setWindowCloaked(gameWindow, true);
+        gameWindow->hide();
+        setWindowCloaked(gameWindow, false);
+        QCoreApplication::sendPostedEvents(gameWindow, QEvent::Hide);
+        QGuiApplication::sync();
+        gamePage->stopGame();
+    } else if (gamePage) {
+        gamePage->stopGameLater();
+    }
+
+    serverSelectPage->setBusy(false);
+    stack->setCurrentWidget(serverSelectPage);
+    show();
+    raise();
+    activateWindow();
+
+    if (apiClient && session.isSignedIn()) {
+        // A failed refresh keeps the list the player already has.
+        QPointer<MainWindow> self(this);
+        apiClient->fetchServerList([self](bool ok, const QJsonArray &servers, const QString &) {
+            if (self && ok)
+                self->serverSelectPage->setServers(servers);
+        });
+    }
+}
+
+void MainWindow::onGameExited(const QString &reason)
+{
+    onGameClosed();
+    const QString trimmed = reason.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    qWarning() << "[MainWindow] Game ended:" << trimmed;
+    serverSelectPage->showError(trimmed);
+    QMessageBox::information(this, QStringLiteral("Thông báo"), trimmed, QMessageBox::Ok);
+}
+
+void MainWindow::onBackRequested()
+{
+    qDebug() << "[MainWindow] Signing out" << session.username();
+    session.clear();
+    apiClient->logout();
+    showLoginScreen();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // The game window is never closed by the player: its close ends the game instead.
+    if (watched == gameWindow && event->type() == QEvent::Close) {
+        event->ignore();
+        onGameClosed();
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (gamePage)
+        gamePage->stopGame();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::enterPanelMode()

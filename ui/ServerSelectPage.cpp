@@ -98,6 +98,7 @@ const char termsStyle[] =
     "QCheckBox::indicator:checked { background-color: #43c2e0; }";
 
 const QString maintenanceText = QStringLiteral("Máy chủ đang được bảo trì ! Vui lòng quay lại sau...");
+const QString noMatchText = QStringLiteral("Không tìm thấy máy chủ nào phù hợp !");
 const QString noRecentServerText = QStringLiteral("Chưa chơi máy chủ nào");
 
 int serverId(const QJsonValue &server)
@@ -343,8 +344,12 @@ void ServerSelectPage::setServers(const QJsonArray &servers)
 
     fillFeaturedButton(newServerButton, newServerIcon, servers, 0);
     fillFeaturedButton(hotServerButton, hotServerIcon, servers, 1);
+    // The list is refreshed right after a game ends: the reason it ended stays readable.
+    const QString shown = statusLabel->text();
     updatePager();
     renderPage();
+    if (!filteredServers.isEmpty() && shown != noMatchText)
+        statusLabel->setText(shown);
 }
 
 void ServerSelectPage::fillFeaturedButton(QPushButton *button, QLabel *icon, const QJsonArray &servers,
@@ -385,8 +390,7 @@ void ServerSelectPage::renderPage()
                              button->height());
         idLabel->show();
     }
-    statusLabel->setText(filteredServers.isEmpty() ? QStringLiteral("Không tìm thấy máy chủ nào phù hợp !")
-                                                   : QString());
+    statusLabel->setText(filteredServers.isEmpty() ? noMatchText : QString());
 }
 
 void ServerSelectPage::updatePager()

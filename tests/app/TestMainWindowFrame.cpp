@@ -1,5 +1,6 @@
 #include "LoginPage.h"
 #include "MainWindow.h"
+#include "ServerSelectPage.h"
 #include "RecordingCompositor.h"
 #include "ScopedPlatformDouble.h"
 #include "TestEnvironment.h"
@@ -62,7 +63,9 @@ private slots:
 
         auto *stack = window.findChild<QStackedWidget *>(QStringLiteral("mainStackedWidget"));
         QVERIFY(stack);
-        QCOMPARE(stack->count(), 1);
+        QCOMPARE(stack->count(), 2);
+        QCOMPARE(stack->widget(0), static_cast<QWidget *>(window.loginPage));
+        QCOMPARE(stack->widget(1), static_cast<QWidget *>(window.serverSelectPage));
         QCOMPARE(stack->currentWidget(), static_cast<QWidget *>(window.loginPage));
         QCOMPARE(stack->styleSheet(),
                  QStringLiteral("#mainStackedWidget { background: transparent; border: none; }"));

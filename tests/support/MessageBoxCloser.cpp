@@ -18,6 +18,20 @@ void MessageBoxCloser::closeNext()
     timer->start();
 }
 
+void MessageBoxCloser::closeEvery()
+{
+    everyBox = true;
+    timer->start();
+}
+
+QStringList MessageBoxCloser::shownTexts() const
+{
+    QStringList texts;
+    for (const Shown &box : shown)
+        texts << box.title + QLatin1String(": ") + box.text;
+    return texts;
+}
+
 bool MessageBoxCloser::armed() const
 {
     return timer->isActive();
@@ -28,7 +42,9 @@ void MessageBoxCloser::poll()
     auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
     if (!box || !box->isVisible())
         return;
-    timer->stop();
+    if (!everyBox)
+        timer->stop();
+    shown.append({box->windowTitle(), box->text(), box->icon()});
     lastTitle = box->windowTitle();
     lastText = box->text();
     lastIcon = box->icon();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QMessageBox>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class QTimer;
 
@@ -16,7 +18,18 @@ public:
 
     // Arms the closer for one message box.
     void closeNext();
+    // Closes every message box from now on, keeping each one's title and text in order.
+    void closeEvery();
     bool armed() const;
+
+    struct Shown
+    {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+    };
+    QList<Shown> shown;
+    QStringList shownTexts() const;
 
     int closedCount = 0;
     QString lastTitle;
@@ -31,4 +44,5 @@ private:
     void poll();
 
     QTimer *timer = nullptr;
+    bool everyBox = false;
 };

@@ -60,6 +60,8 @@ private slots:
     void setBusyFalseWhileIdleChangesNothing();
     void showErrorTexts_data();
     void showErrorTexts();
+    void listRefreshKeepsTheMessage_data();
+    void listRefreshKeepsTheMessage();
     void recentBoxFromStore_data();
     void recentBoxFromStore();
     void recentServerMissingFromNewList();
@@ -419,6 +421,40 @@ void TestServerSelectPage::showErrorTexts()
     QCOMPARE(status()->text(), shown);
     QCOMPARE(status()->styleSheet(), errorStyle);
     QVERIFY(serverButton(0)->isEnabled());
+}
+
+void TestServerSelectPage::listRefreshKeepsTheMessage_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("after");
+
+    const QString crash = QStringLiteral("Trình chạy Flash đã dừng đột ngột.");
+    QTest::newRow("game end reason") << crash << 45 << crash;
+    QTest::newRow("nothing shown") << QString() << 45 << QString();
+    QTest::newRow("empty list") << crash << 0 << noMatchText;
+    QTest::newRow("no match any more") << noMatchText << 3 << QString();
+}
+
+// Lists arrive right after a game ends: the reason it ended is not wiped before it is read.
+void TestServerSelectPage::listRefreshKeepsTheMessage()
+{
+    QFETCH(QString, before);
+    QFETCH(int, count);
+    QFETCH(QString, after);
+
+    page->setServers(before == noMatchText ? QJsonArray() : serverList(10));
+    if (before != noMatchText && !before.isEmpty())
+        page->showError(before);
+    QCOMPARE(status()->text(), before);
+    page->setServers(serverList(count));
+    QCOMPARE(status()->text(), after);
+    // Paging and searching are the player's own moves and start afresh.
+    if (count > 0) {
+        page->showError(QStringLiteral("x"));
+        QTest::mouseClick(pageButton(2), Qt::LeftButton);
+        QCOMPARE(status()->text(), QString());
+    }
 }
 
 void TestServerSelectPage::recentBoxFromStore_data()
