@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,6 +70,7 @@ private slots:
     void recentBoxSurvivesSearch();
     void recentPlay();
     void serverWithoutIdStoresNothingUsable();
+    void unwritableStoreStillSelects();
     void logoutOnlyWhenIdle();
     void resetAfterBusy();
     void accountNameShownAsText();
@@ -570,6 +572,23 @@ void TestServerSelectPage::serverWithoutIdStoresNothingUsable()
     QCOMPARE(selected.first().at(0).toInt(), 0);
     QCOMPARE(store().load(QStringLiteral("alice")).id, 0);
 
+    page->setUsername(QStringLiteral("alice"));
+    QCOMPARE(page->recentCombo->currentText(), placeholderItem);
+}
+
+void TestServerSelectPage::unwritableStoreStillSelects()
+{
+    // A folder where the file should be: the write is lost, the choice is not.
+    QVERIFY(QDir().mkpath(environment->path(QStringLiteral("blocked/launcher_config.ini"))));
+    page->recentStore = RecentServersStore(environment->path(QStringLiteral("blocked/launcher_config.ini")));
+    page->setUsername(QStringLiteral("alice"));
+    page->setServers(serverList(3));
+    QSignalSpy selected(page.get(), &ServerSelectPage::serverSelected);
+    QTest::mouseClick(serverButton(2), Qt::LeftButton);
+    QCOMPARE(selected.count(), 1);
+    QCOMPARE(selected.first().at(0).toInt(), 3);
+    QCOMPARE(status()->text(), QStringLiteral("Đang vào game..."));
+    page->setBusy(false);
     page->setUsername(QStringLiteral("alice"));
     QCOMPARE(page->recentCombo->currentText(), placeholderItem);
 }
