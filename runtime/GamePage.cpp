@@ -25,6 +25,17 @@ GamePage::RuntimeFactory &runtimeFactory()
     return factory;
 }
 
+struct RuntimeCall
+{
+    explicit RuntimeCall(int &depth)
+        : depth(depth)
+    {
+        ++depth;
+    }
+    ~RuntimeCall() { --depth; }
+    int &depth;
+};
+
 } // namespace
 
 GamePage::RuntimeFactory GamePage::setRuntimeFactory(RuntimeFactory factory)
@@ -76,8 +87,16 @@ void GamePage::destroyRuntime()
         return;
     IGameRuntimeService *old = runtime;
     runtime = nullptr;
+    disconnect(old, nullptr, this, nullptr);
     old->stop();
-    delete old;
+    if (runtimeCalls == 0) {
+        delete old;
+        return;
+    }
+    // One of its calls or signals is still on the stack.
+    if (QWidget *game = old->gameWidget())
+        game->hide();
+    old->deleteLater();
 }
 
 void GamePage::layoutGameArea()
@@ -115,6 +134,29 @@ bool GamePage::ensureRuntime()
 
 void GamePage::startGame(const GameLaunchInfo &info)
 {
+    if (runtimeCalls > 0) {
+        // Asked from a handler of the runtime's own signal: the runtime finishes what it is doing,
+        // and the page finishes reporting it, before the next game starts.
+        const bool scheduled = deferredStart.has_value();
+        deferredStart = info;
+        if (!scheduled)
+            QMetaObject::invokeMethod(this, &GamePage::startDeferredGame, Qt::QueuedConnection);
+        return;
+    }
+    launchGame(info);
+}
+
+void GamePage::startDeferredGame()
+{
+    if (!deferredStart)
+        return; // stopped or started anew meanwhile
+    const GameLaunchInfo info = *deferredStart;
+    deferredStart.reset();
+    launchGame(info);
+}
+
+void GamePage::launchGame(const GameLaunchInfo &info)
+{
     stopGame();
     launchInfo = info;
     layoutGameArea();
@@ -127,7 +169,12 @@ void GamePage::startGame(const GameLaunchInfo &info)
     coverWidget->show();
     coverWidget->raise();
 
-    if (runtime->launch(info)) {
+    bool launched = false;
+    {
+        RuntimeCall call(runtimeCalls);
+        launched = runtime->launch(info);
+    }
+    if (launched) {
         coverWidget->raise();
         return;
     }
@@ -138,6 +185,7 @@ void GamePage::startGame(const GameLaunchInfo &info)
 void GamePage::stopGame()
 {
     stopPending = false;
+    deferredStart.reset();
     coverWidget->show();
     coverWidget->raise();
     if (runtime) {
@@ -192,6 +240,7 @@ void GamePage::resizeEvent(QResizeEvent *event)
 
 void GamePage::onRuntimeReady()
 {
+    RuntimeCall call(runtimeCalls);
     if (!runtime || !runtime->isRunning())
         return;
     coverWidget->hide();
@@ -202,6 +251,7 @@ void GamePage::onRuntimeReady()
 
 void GamePage::onRuntimeGameExited(const QString &reason)
 {
+    RuntimeCall call(runtimeCalls);
     launchInfo = GameLaunchInfo();
     emit gameExited(reason);
 }

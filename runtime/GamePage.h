@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class GameFrameWidget;
 class IGameRuntimeService;
 
@@ -40,6 +42,8 @@ protected:
 private:
     bool ensureRuntime();
     void layoutGameArea();
+    void launchGame(const GameLaunchInfo &info);
+    void startDeferredGame();
     void destroyRuntime();
     void onRuntimeReady();
     void onRuntimeGameExited(const QString &reason);
@@ -50,4 +54,8 @@ private:
     IGameRuntimeService *runtime = nullptr;
     GameLaunchInfo launchInfo;
     bool stopPending = false;
+    // How many launches and runtime signal handlers are on the stack: while any is, the runtime
+    // is not destroyed and a new start waits for the event loop.
+    int runtimeCalls = 0;
+    std::optional<GameLaunchInfo> deferredStart;
 };

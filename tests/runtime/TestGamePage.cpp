@@ -8,6 +8,7 @@
 #include "RecordingWindowSystem.h"
 #include "TestEnvironment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QPainter>
 #include <QPointer>
@@ -116,6 +117,8 @@ private slots:
     void runtimeExitIsPassedOnAndRuntimeKept();
     void failedProjectorStartRebuildsRuntime();
     void failedLaunchesLeaveNoHostWidgetBehind_data();
+    void restartFromExitHandlerKeepsTheRuntime_data();
+    void restartFromExitHandlerKeepsTheRuntime();
     void failedLaunchesLeaveNoHostWidgetBehind();
 
 private:
@@ -375,6 +378,57 @@ void TestGamePage::failedLaunchesLeaveNoHostWidgetBehind()
     QCOMPARE(now.size(), 2);
     QVERIFY(now.contains(bare.first()));
     QVERIFY(now.contains(runtimes.first()->gameWidget()));
+}
+
+void TestGamePage::restartFromExitHandlerKeepsTheRuntime_data()
+{
+    QTest::addColumn<bool>("launchResult");
+    QTest::addColumn<QStringList>("reasons");
+    const QString crashed = QString::fromUtf8("Trình chạy Flash đã dừng đột ngột.");
+    QTest::newRow("restart plays") << true << QStringList{crashed};
+    QTest::newRow("restart refused") << false << QStringList{crashed, QString::fromUtf8(notFoundText)};
+}
+
+// A handler of gameExited restarts at once and then runs a nested event loop, as a message box
+// would, while the runtime's signal is still being delivered.
+void TestGamePage::restartFromExitHandlerKeepsTheRuntime()
+{
+    QFETCH(bool, launchResult);
+    QFETCH(QStringList, reasons);
+    GamePage page;
+    page.startGame(someGame());
+    QPointer<RecordingRuntime> first = RecordingRuntime::last.data();
+    QVERIFY(first);
+    RecordingRuntime::launchResult = launchResult;
+
+    QSignalSpy exited(&page, &GamePage::gameExited);
+    int handled = 0;
+    int launchesWhenAsked = 0;
+    bool aliveInItsSignal = false;
+    connect(&page, &GamePage::gameExited, &page, [&](const QString &) {
+        if (handled++)
+            return;
+        page.startGame(someGame());
+        launchesWhenAsked = first->launches;
+        QCoreApplication::processEvents();
+        aliveInItsSignal = !first.isNull();
+    });
+    first->running = false;
+    first->announceExit(reasons.first());
+
+    QVERIFY(aliveInItsSignal);
+    QCOMPARE(launchesWhenAsked, 1); // the new game waited for the event loop
+    if (launchResult) {
+        QCOMPARE(first->launches, 2);
+        QVERIFY(first->running);
+        QCOMPARE(RecordingRuntime::created, 1);
+    } else {
+        QTRY_VERIFY(!first);
+    }
+    QStringList seen;
+    for (const QList<QVariant> &signal : exited)
+        seen << signal.at(0).toString();
+    QCOMPARE(seen, reasons);
 }
 
 QTEST_MAIN(TestGamePage)
