@@ -9,6 +9,7 @@ packages=(
     libcpp-httplib-dev libssl-dev zlib1g-dev
     libxcb1-dev libxcb-icccm4-dev
     xvfb xauth xdotool x11-utils
+    procps  # pkill: the demo ends the launcher under xvfb-run by its parent
     fonts-dejavu-core
     fonts-liberation2  # "Arial" with its own metrics, so server names measure as on Windows
     libbenchmark-dev

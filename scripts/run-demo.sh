@@ -1,31 +1,54 @@
 #!/usr/bin/env bash
 # Builds everything, starts the development portal on a free port and runs the launcher against
-# it, with the projector stand-in beside it. Without a display it runs on a virtual X server.
+# it, with the projector stand-in beside it. The launcher's settings, log, caches and Flash files go
+# under build/demo, never into the user's own folders. The portal stops when the launcher ends,
+# however it ends. Without a display the launcher runs on a virtual X server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 build=$(cd "${PLIMO_BUILD_DIR:-build}" && pwd)
+standin=$build/bin/runtime/flashplayer_sa.exe
+[ -x "$standin" ] || { echo "run-demo: the projector stand-in is missing: $standin" >&2; exit 1; }
 
-portal_out=$(mktemp)
-"$build/bin/plimo-devportal" --port 0 > "$portal_out" &
+portal_pid='' launcher_pid=''
+stop() {
+    if [ -n "$launcher_pid" ]; then
+        # Under xvfb-run only the launcher is ended, so that xvfb-run still stops its X server.
+        pkill -TERM -x -P "$launcher_pid" plimo-launcher || kill "$launcher_pid" 2>/dev/null || true
+        wait "$launcher_pid" 2>/dev/null || true
+    fi
+    if [ -n "$portal_pid" ]; then
+        kill "$portal_pid" 2>/dev/null || true
+        wait "$portal_pid" 2>/dev/null || true
+    fi
+}
+trap stop EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+exec {portal_out}< <(exec "$build/bin/plimo-devportal" --port 0)
 portal_pid=$!
-trap 'kill "$portal_pid" 2>/dev/null; rm -f "$portal_out"' EXIT
-for _ in $(seq 100); do
-    [ -s "$portal_out" ] && break
-    kill -0 "$portal_pid" 2>/dev/null || { echo "the development portal did not start" >&2; exit 1; }
-    sleep 0.1
-done
-base_url=$(head -n 1 "$portal_out")
-sed -n '2,$p' "$portal_out"
+read -r -t 30 -u "$portal_out" base_url || { echo "run-demo: the development portal did not start" >&2; exit 1; }
+cat <&"$portal_out" & # the accounts it offers
+exec {portal_out}<&-
 
-# A settings folder of the demo's own, so a real configuration is never touched.
-demo_config="$build/demo/config"
-mkdir -p "$demo_config/PlimoMerovik"
-printf '[launcher]\nbaseUrl=%s\n' "$base_url" > "$demo_config/PlimoMerovik/Plimo Launcher.ini"
-echo "launcher -> $base_url"
+demo=$build/demo
+mkdir -p "$demo/config/PlimoMerovik"
+printf '[launcher]\nbaseUrl=%s\n' "$base_url" > "$demo/config/PlimoMerovik/Plimo Launcher.ini"
+echo "launcher -> $base_url (its files: $demo)"
+# Settings, the log and the Flash trust file (data), caches, and the Flash folders "Xóa cache" clears.
+export XDG_CONFIG_HOME=$demo/config XDG_DATA_HOME=$demo/data XDG_CACHE_HOME=$demo/cache \
+    APPDATA=$demo/appdata LOCALAPPDATA=$demo/localappdata
 
 run=("$build/bin/plimo-launcher" "$@")
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+if [ -z "${DISPLAY:-}" ]; then
+    echo "run-demo: no DISPLAY, so the launcher runs under xvfb-run, on an invisible virtual screen" >&2
     run=(xvfb-run -a -s "-screen 0 1920x1080x24" "${run[@]}")
 fi
-XDG_CONFIG_HOME="$demo_config" "${run[@]}"
+# In the background, so that a signal to this script is handled at once, not after the launcher.
+"${run[@]}" &
+launcher_pid=$!
+status=0
+wait "$launcher_pid" || status=$?
+launcher_pid=''
+exit "$status"
