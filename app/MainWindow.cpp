@@ -260,6 +260,7 @@ void MainWindow::onBackRequested()
     qDebug() << "[MainWindow] Signing out" << session.username();
     session.clear();
     apiClient->logout();
+    loginPage->forgetPassword();
     showLoginScreen();
 }
 

@@ -189,6 +189,13 @@ void LoginPage::reset()
     statusLabel->setText(QString());
 }
 
+void LoginPage::forgetPassword()
+{
+    passwordEdit->clear();
+    if (passwordEdit->echoMode() != QLineEdit::Password)
+        togglePasswordVisibility();
+}
+
 void LoginPage::showError(const QString &text)
 {
     statusLabel->setStyleSheet(QLatin1String(errorStatusStyle));

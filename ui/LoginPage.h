@@ -19,6 +19,8 @@ public:
 
     // Called each time the login screen is shown again: buttons on, status cleared.
     void reset();
+    // After a sign-out: the password goes, hidden again, so the next person cannot use or read it.
+    void forgetPassword();
 
 signals:
     void loginSuccess(const UserSession &session);

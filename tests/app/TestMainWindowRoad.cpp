@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -342,6 +343,9 @@ void TestMainWindowRoad::missingProjectorShowsBothBoxesInOrder()
 
 void TestMainWindowRoad::logOutEndsThePortalSession()
 {
+    auto *passwordEdit = window->loginPage->findChild<QLineEdit *>(QStringLiteral("passwordEdit"));
+    auto *eye = passwordEdit->findChild<QToolButton *>(QStringLiteral("passwordToggleButton"));
+    QTest::mouseClick(eye, Qt::LeftButton); // shown while typing
     signIn();
     const QByteArray sessionCookie =
         portal->lastRequest("serverlist.ashx").cookie(DevPortal::sessionCookieName);
@@ -355,6 +359,11 @@ void TestMainWindowRoad::logOutEndsThePortalSession()
     QCOMPARE(portal->lastRequest("logout.aspx").cookie(DevPortal::sessionCookieName), sessionCookie);
     QVERIFY(window->isVisible());
     QCOMPARE(window->size(), QSize(1320, 660));
+    // Whoever sits down next finds the account name, not the password.
+    QCOMPARE(window->loginPage->findChild<QLineEdit *>(QStringLiteral("accountEdit"))->text(), account);
+    QCOMPARE(passwordEdit->text(), QString());
+    QCOMPARE(passwordEdit->echoMode(), QLineEdit::Password);
+    QCOMPARE(eye->toolTip(), QStringLiteral("Hiện mật khẩu"));
 
     signIn();
     QCOMPARE(window->session.username(), account);
