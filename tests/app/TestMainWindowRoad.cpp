@@ -51,6 +51,8 @@ private slots:
     void missingProjectorShowsBothBoxesInOrder();
     void logOutEndsThePortalSession();
     void gameLaunchedThroughTheMetaObject();
+    void closedOrDestroyedWhilePlaying_data();
+    void closedOrDestroyedWhilePlaying();
 
 private:
     QStackedWidget *stack() const { return window->stack; }
@@ -389,6 +391,31 @@ void TestMainWindowRoad::gameLaunchedThroughTheMetaObject()
     QCOMPARE(standIn->value(QStringLiteral("arg")).section(QLatin1Char(' '), 1), ProjectorStandIn::swfUrl());
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), roadWaitMs);
     QVERIFY(window->gameWindow->isVisible());
+}
+
+void TestMainWindowRoad::closedOrDestroyedWhilePlaying_data()
+{
+    QTest::addColumn<bool>("closeFirst");
+    QTest::newRow("launcher window closed") << true;
+    QTest::newRow("main window destroyed") << false;
+}
+
+// However the launcher goes while a game plays, the projector goes with it.
+void TestMainWindowRoad::closedOrDestroyedWhilePlaying()
+{
+    QFETCH(bool, closeFirst);
+    signIn();
+    QTest::mouseClick(serverButton(0), Qt::LeftButton);
+    waitForGame();
+    const qint64 pid = lastStandInPid();
+    QVERIFY(processAlive(pid));
+    if (closeFirst) {
+        QVERIFY(window->close());
+        QVERIFY(!processAlive(pid));
+    }
+    window.reset();
+    QVERIFY(!processAlive(pid));
+    QVERIFY(boxes->shown.isEmpty());
 }
 
 QTEST_MAIN(TestMainWindowRoad)
