@@ -1,7 +1,6 @@
 #include "SystemCookieStore.h"
 
-#include <windows.h>
-#include <wininet.h>
+#include "Win32Cookies.h"
 
 namespace {
 
@@ -10,10 +9,8 @@ class Win32SystemCookieStore final : public SystemCookieStore
 public:
     void setCookie(const QString &targetUrl, const QString &cookieData) override
     {
-        const std::wstring url = targetUrl.toStdWString();
-        const std::wstring data = cookieData.toStdWString();
-        // No cookie name: the data carries "name=value; path=...". The result is not acted on.
-        InternetSetCookieW(url.c_str(), nullptr, data.c_str());
+        // The caller does not act on the result.
+        plimo::win32::setCookie(targetUrl.toStdWString(), cookieData.toStdWString());
     }
 };
 

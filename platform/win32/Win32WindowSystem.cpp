@@ -1,66 +1,27 @@
 #include "WindowSystem.h"
 
-#include <QHash>
+#include "Win32Windows.h"
+
 #include <QProcess>
 
-#include <windows.h>
+#include <type_traits>
+#include <vector>
+
+namespace win32 = plimo::win32;
 
 namespace {
 
-constexpr wchar_t projectorClass[] = L"ShockwaveFlash";
-constexpr int classNameLength = 128;
+// The core's callback is handed over as it is: both speak the WinEvent vocabulary.
+static_assert(std::is_same_v<WindowEventCallback, win32::WindowEventCallback>);
 
-// What the window enumeration looks for, and what it found.
-struct ProjectorWindowSearch
+win32::Window handle(WindowId window)
 {
-    DWORD processId = 0;
-    HWND window = nullptr;
-};
-
-HWND handle(WindowId window)
-{
-    return reinterpret_cast<HWND>(window);
+    return win32::Window(window);
 }
 
-WindowId id(HWND window)
+QRect toQRect(const win32::Rect &rect)
 {
-    return reinterpret_cast<WindowId>(window);
-}
-
-BOOL CALLBACK findProjectorWindowProc(HWND window, LPARAM parameter)
-{
-    auto *search = reinterpret_cast<ProjectorWindowSearch *>(parameter);
-    if (!search)
-        return FALSE;
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    if (processId != search->processId)
-        return TRUE;
-    if (GetWindow(window, GW_OWNER))
-        return TRUE;
-    wchar_t className[classNameLength] = {};
-    if (GetClassNameW(window, className, classNameLength) <= 0)
-        return TRUE;
-    if (CompareStringOrdinal(className, -1, projectorClass, -1, TRUE) == CSTR_EQUAL) {
-        search->window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A WinEvent callback has no context: the hook handle leads back to the caller's callback.
-QHash<HWINEVENTHOOK, WindowEventCallback> &hookCallbacks()
-{
-    static QHash<HWINEVENTHOOK, WindowEventCallback> callbacks;
-    return callbacks;
-}
-
-void CALLBACK winEventTrampoline(HWINEVENTHOOK hook, DWORD event, HWND window, LONG objectId, LONG childId,
-                                 DWORD thread, DWORD time)
-{
-    const WindowEventCallback callback = hookCallbacks().value(hook);
-    if (callback)
-        callback(reinterpret_cast<WindowWatchId>(hook), event, id(window), objectId, childId, thread, time);
+    return QRect(rect.x, rect.y, rect.width, rect.height);
 }
 
 class Win32WindowSystem final : public WindowSystem
@@ -68,159 +29,86 @@ class Win32WindowSystem final : public WindowSystem
 public:
     WindowId findProjectorWindow(qint64 processId) override
     {
-        ProjectorWindowSearch search;
-        search.processId = DWORD(processId & 0xFFFFFFFF);
-        EnumWindows(findProjectorWindowProc, reinterpret_cast<LPARAM>(&search));
-        return id(search.window);
+        // A process id fits in 32 bits on Windows; the process layer gives it wider.
+        return WindowId(win32::findProjectorWindow(quint32(processId & 0xFFFFFFFF)));
     }
 
-    bool isWindow(WindowId window) override { return window && IsWindow(handle(window)); }
-
-    bool hasMenu(WindowId window) override { return GetMenu(handle(window)) != nullptr; }
-
-    void removeMenu(WindowId window) override
-    {
-        const HMENU menu = GetMenu(handle(window));
-        SetMenu(handle(window), nullptr);
-        if (menu)
-            DestroyMenu(menu);
-    }
-
-    void applyChildStyles(WindowId window) override
-    {
-        const HWND hwnd = handle(window);
-        // Off: WS_POPUP, WS_CAPTION, WS_SYSMENU, WS_THICKFRAME, WS_MINIMIZEBOX, WS_MAXIMIZEBOX.
-        // On: WS_CHILD, WS_CLIPSIBLINGS, WS_CLIPCHILDREN.
-        const LONG style = GetWindowLongW(hwnd, GWL_STYLE);
-        const LONG childStyle = LONG((DWORD(style) & 0x3930FFFFu) | 0x46000000u);
-        if (childStyle != style)
-            SetWindowLongW(hwnd, GWL_STYLE, childStyle);
-        // Off: WS_EX_APPWINDOW, WS_EX_STATICEDGE, WS_EX_CLIENTEDGE, WS_EX_WINDOWEDGE,
-        // WS_EX_DLGMODALFRAME. On: WS_EX_TOOLWINDOW.
-        const LONG exStyle = GetWindowLongW(hwnd, GWL_EXSTYLE);
-        const LONG childExStyle = LONG((DWORD(exStyle) & 0xFFF9FCFEu) | 0x80u);
-        if (childExStyle != exStyle)
-            SetWindowLongW(hwnd, GWL_EXSTYLE, childExStyle);
-    }
+    bool isWindow(WindowId window) override { return win32::isWindow(handle(window)); }
+    bool hasMenu(WindowId window) override { return win32::hasMenu(handle(window)); }
+    void removeMenu(WindowId window) override { win32::removeMenu(handle(window)); }
+    void applyChildStyles(WindowId window) override { win32::applyChildStyles(handle(window)); }
 
     bool reparent(WindowId window, WindowId parent) override
     {
-        return SetParent(handle(window), handle(parent)) != nullptr;
+        return win32::setParent(handle(window), handle(parent));
     }
 
-    WindowId parentWindow(WindowId window) override { return id(GetAncestor(handle(window), GA_PARENT)); }
+    WindowId parentWindow(WindowId window) override { return WindowId(win32::parentWindow(handle(window))); }
 
     void setGeometry(WindowId window, const QRect &geometry) override
     {
-        SetWindowPos(handle(window), nullptr, geometry.x(), geometry.y(), geometry.width(), geometry.height(),
-                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+        win32::setGeometry(handle(window), {geometry.x(), geometry.y(), geometry.width(), geometry.height()});
     }
 
     void postSizeMessage(WindowId window, const QSize &size) override
     {
-        PostMessageW(handle(window), WM_SIZE, SIZE_RESTORED,
-                     MAKELPARAM(WORD(size.width() & 0xFFFF), WORD(size.height() & 0xFFFF)));
+        win32::postSizeMessage(handle(window), {size.width(), size.height()});
     }
 
     bool clientSize(WindowId window, QSize *size) override
     {
-        RECT client = {};
-        if (!GetClientRect(handle(window), &client))
+        win32::Size client;
+        if (!win32::clientSize(handle(window), &client))
             return false;
         if (size)
-            *size = QSize(client.right - client.left, client.bottom - client.top);
+            *size = QSize(client.width, client.height);
         return true;
     }
 
     bool windowRect(WindowId window, WindowId relativeTo, QRect *rect) override
     {
-        RECT bounds = {};
-        if (!GetWindowRect(handle(window), &bounds))
-            return false;
-        // MapWindowPoints may return 0 for a zero offset; only the error code tells a failure.
-        SetLastError(ERROR_SUCCESS);
-        if (MapWindowPoints(HWND_DESKTOP, handle(relativeTo), reinterpret_cast<LPPOINT>(&bounds), 2) == 0 &&
-            GetLastError() != ERROR_SUCCESS)
+        win32::Rect bounds;
+        if (!win32::windowRect(handle(window), handle(relativeTo), &bounds))
             return false;
         if (rect)
-            *rect = QRect(bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top);
+            *rect = toQRect(bounds);
         return true;
     }
 
     QList<WindowId> childWindows(WindowId parent) override
     {
         QList<WindowId> children;
-        for (HWND child = GetWindow(handle(parent), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-            children.append(id(child));
+        for (win32::Window child : win32::childWindows(handle(parent)))
+            children.append(WindowId(child));
         return children;
     }
 
-    bool hasChild(WindowId window) override { return GetWindow(handle(window), GW_CHILD) != nullptr; }
-
-    void showWithoutActivating(WindowId window) override { ShowWindow(handle(window), SW_SHOWNOACTIVATE); }
-
-    void hide(WindowId window) override { ShowWindow(handle(window), SW_HIDE); }
-
-    bool isShown(WindowId window) override
-    {
-        return (DWORD(GetWindowLongW(handle(window), GWL_STYLE)) & WS_VISIBLE) != 0;
-    }
-
-    bool isForeground(WindowId topLevel) override { return GetForegroundWindow() == handle(topLevel); }
-
-    bool focusIsWithin(WindowId window) override
-    {
-        GUITHREADINFO info = {};
-        info.cbSize = sizeof(info);
-        if (!GetGUIThreadInfo(GetCurrentThreadId(), &info))
-            return false;
-        return info.hwndFocus == handle(window) || IsChild(handle(window), info.hwndFocus);
-    }
-
-    void setFocus(WindowId window) override { SetFocus(handle(window)); }
-
-    quint32 currentThreadId() override { return GetCurrentThreadId(); }
-
-    quint32 windowThreadId(WindowId window) override
-    {
-        return GetWindowThreadProcessId(handle(window), nullptr);
-    }
+    bool hasChild(WindowId window) override { return win32::hasChild(handle(window)); }
+    void showWithoutActivating(WindowId window) override { win32::showWithoutActivating(handle(window)); }
+    void hide(WindowId window) override { win32::hide(handle(window)); }
+    bool isShown(WindowId window) override { return win32::isShown(handle(window)); }
+    bool isForeground(WindowId topLevel) override { return win32::isForeground(handle(topLevel)); }
+    bool focusIsWithin(WindowId window) override { return win32::focusIsWithin(handle(window)); }
+    void setFocus(WindowId window) override { win32::setFocus(handle(window)); }
+    quint32 currentThreadId() override { return win32::currentThreadId(); }
+    quint32 windowThreadId(WindowId window) override { return win32::windowThreadId(handle(window)); }
 
     bool attachThreadInput(quint32 thread, quint32 toThread, bool attach) override
     {
-        return AttachThreadInput(thread, toThread, attach ? TRUE : FALSE) != FALSE;
+        return win32::attachThreadInput(thread, toThread, attach);
     }
 
     WindowWatchId watchProcessWindows(qint64 processId, WindowEventCallback callback) override
     {
-        const HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_LOCATIONCHANGE, nullptr,
-                                                   winEventTrampoline, DWORD(processId & 0xFFFFFFFF), 0,
-                                                   WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
-        if (!hook)
-            return 0;
-        hookCallbacks().insert(hook, callback);
-        return reinterpret_cast<WindowWatchId>(hook);
+        return win32::watchProcessWindows(quint32(processId & 0xFFFFFFFF), callback);
     }
 
-    void unwatchProcessWindows(WindowWatchId watch) override
-    {
-        const HWINEVENTHOOK hook = reinterpret_cast<HWINEVENTHOOK>(watch);
-        if (!hook)
-            return;
-        UnhookWinEvent(hook);
-        hookCallbacks().remove(hook);
-    }
+    void unwatchProcessWindows(WindowWatchId watch) override { win32::unwatchProcessWindows(watch); }
 
     void prepareHiddenStart(QProcess &process) override
     {
-        // Only the start-up information changes; creation flags and command line stay as built.
         process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *arguments) {
-            arguments->startupInfo->dwFlags |= STARTF_USESHOWWINDOW | STARTF_USESIZE | STARTF_USEPOSITION;
-            arguments->startupInfo->wShowWindow = SW_HIDE;
-            arguments->startupInfo->dwX = static_cast<DWORD>(-32000);
-            arguments->startupInfo->dwY = static_cast<DWORD>(-32000);
-            arguments->startupInfo->dwXSize = 1;
-            arguments->startupInfo->dwYSize = 1;
+            win32::applyHiddenStart(*arguments->startupInfo);
         });
     }
 };
