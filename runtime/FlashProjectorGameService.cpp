@@ -4,12 +4,14 @@
 #include "SystemCookieStore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QNetworkCookie>
 #include <QPointer>
 #include <QProcessEnvironment>
@@ -44,6 +46,8 @@ constexpr int startTimeout = 3000;
 constexpr int killTimeout = 500;
 constexpr int largeChildWidth = 200;
 constexpr int largeChildHeight = 150;
+// How long a handed-over session cookie lives in the system store.
+constexpr qint64 handedOverSessionSeconds = 4 * 3600;
 
 const char crashedReason[] = "Trình chạy Flash đã dừng đột ngột.";
 const char failedToStartReason[] = "Không thể khởi chạy Clean Flash Runtime.";
@@ -280,9 +284,15 @@ void FlashProjectorGameService::pushCookiesToSystemStore(const QString &pageUrl,
         if (cookie.isHttpOnly() || cookie.name().isEmpty())
             continue;
         const QString path = cookie.path().isEmpty() ? QStringLiteral("/") : cookie.path();
+        // Without an expiry the system store keeps a cookie for the launcher's own process only,
+        // and the projector, another process, would never send it.
+        const QDateTime expires = cookie.isSessionCookie()
+                                      ? QDateTime::currentDateTimeUtc().addSecs(handedOverSessionSeconds)
+                                      : cookie.expirationDate().toUTC();
         const QString data =
-            QStringLiteral("%1=%2; path=%3")
-                .arg(QString::fromLatin1(cookie.name()), QString::fromLatin1(cookie.value()), path);
+            QStringLiteral("%1=%2; path=%3; expires=%4")
+                .arg(QString::fromLatin1(cookie.name()), QString::fromLatin1(cookie.value()), path,
+                     QLocale::c().toString(expires, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")));
         store.setCookie(target, data);
     }
 }
