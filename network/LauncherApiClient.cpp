@@ -4,8 +4,6 @@
 #include "PortalTransfer.h"
 
 #include <QDebug>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QNetworkAccessManager>
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
@@ -105,14 +103,10 @@ void LauncherApiClient::fetchServerList(ServerListCallback callback)
             callback(false, QJsonArray(), finished.errorString);
             return;
         }
-        QJsonParseError parseError;
-        const QJsonDocument document = QJsonDocument::fromJson(finished.body, &parseError);
-        if (parseError.error != QJsonParseError::NoError)
-            callback(false, QJsonArray(), QStringLiteral("Lỗi parse JSON: ") + parseError.errorString());
-        else if (document.isArray())
-            callback(true, document.array(), QString());
-        else
-            callback(false, QJsonArray(), QStringLiteral("Định dạng dữ liệu không hợp lệ"));
+        QJsonArray servers;
+        QString error;
+        const bool ok = PortalText::parseServerList(finished.body, &servers, &error);
+        callback(ok, servers, error);
     });
 }
 

@@ -3,6 +3,8 @@
 #include "LauncherDefaults.h"
 
 #include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonParseError>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QUrl>
@@ -185,6 +187,33 @@ QString resolveAgainst(const QString &baseUrl, const QString &target)
 QString decodedPath(const QString &url)
 {
     return QUrl(url).path(QUrl::FullyDecoded);
+}
+
+bool parseServerList(const QByteArray &body, QJsonArray *servers, QString *error)
+{
+    *servers = QJsonArray();
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        *error = QStringLiteral("Lỗi parse JSON: ") + parseError.errorString();
+        return false;
+    }
+    if (!document.isArray()) {
+        *error = QStringLiteral("Định dạng dữ liệu không hợp lệ");
+        return false;
+    }
+    *servers = document.array();
+    error->clear();
+    return true;
+}
+
+bool isValidEmail(const QString &email)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"re(^([a-zA-Z0-9_\.\-\+])+@(([a-zA-Z0-9\-])+\.)+([a-zA-Z0-9]{2,4})+$)re"));
+    if (email.trimmed().isEmpty())
+        return false;
+    return pattern.match(email).hasMatch();
 }
 
 RegistrationVerdict classifyRegistrationReply(bool networkError, const QString &errorString,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+#include <QJsonArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -31,6 +33,13 @@ QString extractBootSwfUrl(const QString &pageUrl, const QString &html);
 QString resolveAgainst(const QString &baseUrl, const QString &target);
 // The target's path without scheme, host or query, percent-decoded.
 QString decodedPath(const QString &url);
+
+// serverlist.ashx's body as the array the server screen reads; false with the player's text when
+// the body is not a JSON array.
+bool parseServerList(const QByteArray &body, QJsonArray *servers, QString *error);
+
+// The address check of the registration form.
+bool isValidEmail(const QString &email);
 
 // How register.ashx answered. Registered means the confirming login comes next.
 struct RegistrationVerdict

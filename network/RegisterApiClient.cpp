@@ -8,7 +8,6 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -106,11 +105,7 @@ void RegisterApiClient::confirmRegisteredLogin(const QString &username, const QS
 
 bool RegisterApiClient::isValidEmail(const QString &email)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral(R"re(^([a-zA-Z0-9_\.\-\+])+@(([a-zA-Z0-9\-])+\.)+([a-zA-Z0-9]{2,4})+$)re"));
-    if (email.trimmed().isEmpty())
-        return false;
-    return pattern.match(email).hasMatch();
+    return PortalText::isValidEmail(email);
 }
 
 QString RegisterApiClient::resolveUrl(const QString &path) const
