@@ -1,6 +1,7 @@
 #include "ClearCacheUseCase.h"
 
 #include "CacheService.h"
+#include "LauncherPaths.h"
 
 #include <QDir>
 
@@ -12,5 +13,6 @@ ClearCacheUseCase::ClearCacheUseCase(QObject *parent)
 
 int ClearCacheUseCase::run(const QString &applicationDirectory, QString *errorText)
 {
-    return cacheService->clearAll(QDir(applicationDirectory).filePath(QStringLiteral("cache")), errorText);
+    const QDir ownFiles(LauncherPaths::ownFilesFolder(applicationDirectory));
+    return cacheService->clearAll(ownFiles.filePath(QStringLiteral("cache")), errorText);
 }

@@ -13,8 +13,9 @@ class ClearCacheUseCase : public QObject
 public:
     explicit ClearCacheUseCase(QObject *parent = nullptr);
 
-    // Clears everything, with the application directory's "cache" as the launcher's folder
-    // beside the executable. Same result and error text as CacheService::clearAll.
+    // Clears everything, with "cache" in the launcher's own-files folder for the application
+    // directory (LauncherPaths::ownFilesFolder) as the launcher's folder. Same result and error
+    // text as CacheService::clearAll.
     int run(const QString &applicationDirectory, QString *errorText);
 
 private:

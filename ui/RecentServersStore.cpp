@@ -1,5 +1,7 @@
 #include "RecentServersStore.h"
 
+#include "LauncherPaths.h"
+
 #include <QCoreApplication>
 #include <QSettings>
 
@@ -20,7 +22,8 @@ QString nameKey(const QString &account)
 } // namespace
 
 RecentServersStore::RecentServersStore()
-    : path(QCoreApplication::applicationDirPath() + QStringLiteral("/launcher_config.ini"))
+    : path(LauncherPaths::ownFilesFolder(QCoreApplication::applicationDirPath()) +
+           QStringLiteral("/launcher_config.ini"))
 {
 }
 

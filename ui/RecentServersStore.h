@@ -14,7 +14,8 @@ public:
         bool isUsable() const { return id > 0 && !name.isEmpty(); }
     };
 
-    // "launcher_config.ini" in the launcher's own folder.
+    // "launcher_config.ini" beside the executable, or in the per-user application-data folder when
+    // the executable's folder cannot be written (LauncherPaths::ownFilesFolder).
     RecentServersStore();
     explicit RecentServersStore(const QString &filePath);
 

@@ -15,8 +15,8 @@
 // Paths in tests are written with placeholders:
 //   {R} APPDATA, {L} LOCALAPPDATA, {SO} the Flash shared objects folder, {SYS} the Flash
 //   settings folder, {C} the launcher's cache folder, {A} the cache folder beside the
-//   executable, {APP} the application directory, {HOME} the home folder, {OUT} a folder
-//   outside everything that is cleared.
+//   executable, {APP} the application directory, {U} the per-user application-data folder,
+//   {HOME} the home folder, {OUT} a folder outside everything that is cleared.
 class CacheFixture
 {
 public:
@@ -24,6 +24,8 @@ public:
     {
         roaming = qEnvironmentVariable("APPDATA");
         local = qEnvironmentVariable("LOCALAPPDATA");
+        // The executable's folder always exists; the launcher's cache goes beside it while it can be written.
+        QDir().mkpath(appDir());
     }
     CacheFixture(const CacheFixture &) = delete;
     CacheFixture &operator=(const CacheFixture &) = delete;
@@ -31,6 +33,7 @@ public:
     QString appDir() const { return env.path(QStringLiteral("app")); }
     QString appCache() const { return appDir() + QLatin1String("/cache"); }
     static QString launcherCache() { return QStandardPaths::writableLocation(QStandardPaths::CacheLocation); }
+    static QString userData() { return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation); }
 
     QString expand(QString pattern) const
     {
@@ -43,6 +46,7 @@ public:
         pattern.replace(QLatin1String("{C}"), launcherCache());
         pattern.replace(QLatin1String("{A}"), appCache());
         pattern.replace(QLatin1String("{APP}"), appDir());
+        pattern.replace(QLatin1String("{U}"), userData());
         pattern.replace(QLatin1String("{HOME}"), env.path(QStringLiteral("home")));
         pattern.replace(QLatin1String("{OUT}"), env.path(QStringLiteral("outside")));
         return pattern;

@@ -25,6 +25,7 @@ private slots:
     void sameFolderThroughBoth();
     void launcherFolderNotCreatable_data();
     void launcherFolderNotCreatable();
+    void applicationDirectoryNotAFolder();
     void errorWithoutErrorPointer();
     void partlyRemovedFolderDoesNotCount();
 
@@ -212,47 +213,56 @@ void TestCacheService::sameFolderThroughBoth()
 
 void TestCacheService::launcherFolderNotCreatable_data()
 {
-    QTest::addColumn<QString>("blocked");
-    // A regular file where a parent folder has to be stops even root from creating the folder.
-    QTest::newRow("application directory is a file") << QString("{A}");
-    QTest::newRow("read-only application directory") << QString("{A}");
-    QTest::newRow("launcher cache parent is a file") << QString("{C}");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("folder");
+    // A regular file where a folder has to be stops even root from creating the folder.
+    QTest::newRow("a file where the cache beside goes") << QStringList{"{A}"} << QString("{A}");
+    QTest::newRow("launcher cache parent is a file") << QStringList{"{C}/.."} << QString("{C}");
+    // An application directory that cannot hold a file sends the cache to the per-user folder.
+    QTest::newRow("application directory is a file, per-user cache blocked")
+        << QStringList{"{APP}", "{U}/cache"} << QString("{U}/cache");
 }
 
 void TestCacheService::launcherFolderNotCreatable()
 {
-    QFETCH(QString, blocked);
-    const bool readOnly = QByteArray(QTest::currentDataTag()).startsWith("read-only");
+    QFETCH(QStringList, files);
+    QFETCH(QString, folder);
     QVERIFY(fixture->create("{SO}/a.sol"));
     fixture->webCache->entries = QStringList{"http://portal.example/a.swf"};
 
     ClearCacheUseCase useCase; // makes the launcher's cache folder; the blocking comes after
-    const QString folder = fixture->expand(blocked);
-    const QString parent = QFileInfo(folder).path();
-    QVERIFY(QDir(folder).removeRecursively());
-    if (readOnly) {
-        QVERIFY(QDir().mkpath(parent));
-        if (!CacheFixture::makeReadOnly(parent))
-            QSKIP("permission bits are not enforced for this user (root); the other rows cover it");
-    } else {
-        QVERIFY(QDir(parent).removeRecursively());
-        QVERIFY(fixture->create(QFileInfo(folder).path()));
+    for (const QString &file : files) {
+        const QString path = QDir::cleanPath(fixture->expand(file));
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY2(fixture->create(path), qPrintable(path));
     }
 
     QString error;
-    const int result = useCase.run(fixture->appDir(), &error);
-    if (readOnly)
-        CacheFixture::makeWritable(parent);
-    QCOMPARE(result, -1);
-    QCOMPARE(error, QStringLiteral("Không thể tạo lại thư mục cache %1").arg(QDir::cleanPath(folder)));
+    QCOMPARE(useCase.run(fixture->appDir(), &error), -1);
+    QCOMPARE(
+        error,
+        QStringLiteral("Không thể tạo lại thư mục cache %1").arg(QDir::cleanPath(fixture->expand(folder))));
     QVERIFY(fixture->webCache->calls.isEmpty());
     QCOMPARE(fixture->webCache->entries.size(), 1);
     QVERIFY(!fixture->present("{SO}/a.sol")); // folders before the failing one were cleared
 }
 
+void TestCacheService::applicationDirectoryNotAFolder()
+{
+    QVERIFY(QDir(fixture->appDir()).removeRecursively());
+    QVERIFY(fixture->create("{APP}"));
+    QVERIFY(fixture->create("{U}/cache/old.bin"));
+    ClearCacheUseCase useCase;
+    QString error;
+    QCOMPARE(useCase.run(fixture->appDir(), &error), 1);
+    QVERIFY(error.isEmpty());
+    QVERIFY(!fixture->present("{U}/cache/old.bin"));
+    QVERIFY(QFileInfo(fixture->expand("{U}/cache")).isDir());
+}
+
 void TestCacheService::errorWithoutErrorPointer()
 {
-    QVERIFY(fixture->create("{APP}")); // the application directory is a file
+    QVERIFY(fixture->create("{A}")); // a file where the cache folder goes
     ClearCacheUseCase useCase;
     QCOMPARE(useCase.run(fixture->appDir(), nullptr), -1);
 }
