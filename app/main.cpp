@@ -6,10 +6,24 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QStandardPaths>
 
 #include <memory>
+
+namespace {
+
+QStringList searchedFolders(const QString &applicationDirectory)
+{
+    QStringList folders;
+    const QStringList candidates = FlashProjectorGameService::projectorCandidates(applicationDirectory);
+    for (const QString &candidate : candidates)
+        folders << QFileInfo(candidate).path();
+    return folders;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -35,7 +49,8 @@ int main(int argc, char *argv[])
         qDebug() << "[Main] Clean Flash Standalone Projector ready at" << projector;
     else
         qWarning() << "[Main] Clean Flash Standalone Projector binary not yet found beside"
-                   << applicationDirectory;
+                   << applicationDirectory << "- looked for flashplayer_sa.exe in"
+                   << searchedFolders(applicationDirectory);
 
     auto window = std::make_unique<MainWindow>();
     window->show();

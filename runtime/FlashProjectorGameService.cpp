@@ -1,6 +1,7 @@
 #include "FlashProjectorGameService.h"
 
 #include "GameLaunchInfo.h"
+#include "LauncherPaths.h"
 #include "SystemCookieStore.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ namespace {
 const char trustFolder[] = "Macromedia/Flash Player/#Security/FlashPlayerTrust";
 const char trustFileName[] = "plimo_launcher.cfg";
 
-const char *const projectorCandidates[] = {
+const char *const nearbyCandidates[] = {
     "runtime/flashplayer_sa.exe",
     "flashplayer_sa.exe",
     "../../../third_party/cleanflash/windows/flashplayer_sa.exe",
@@ -514,10 +515,22 @@ bool FlashProjectorGameService::eventFilter(QObject *watched, QEvent *event)
     return IGameRuntimeService::eventFilter(watched, event);
 }
 
+QStringList FlashProjectorGameService::projectorCandidates(const QString &directory)
+{
+    QStringList candidates;
+    for (const char *candidate : nearbyCandidates)
+        candidates << QDir::cleanPath(directory + QLatin1Char('/') + QLatin1String(candidate));
+    // An installed launcher's folder belongs to the system; a player puts the projector here.
+    candidates << QDir::cleanPath(LauncherPaths::userDataFolder() +
+                                  QLatin1String("/runtime/flashplayer_sa.exe"));
+    return candidates;
+}
+
 QString FlashProjectorGameService::findProjectorExecutable(const QString &directory)
 {
-    for (const char *candidate : projectorCandidates) {
-        const QFileInfo info(QDir::cleanPath(directory + QLatin1Char('/') + QLatin1String(candidate)));
+    const QStringList candidates = projectorCandidates(directory);
+    for (const QString &candidate : candidates) {
+        const QFileInfo info(candidate);
         if (info.exists() && info.isFile())
             return info.absoluteFilePath();
     }

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -30,8 +31,11 @@ public:
     QWidget *gameWidget() const override;
     bool isEmbedded() const override { return true; }
 
-    // Absolute path of the first projector candidate near directory that is a regular file.
+    // Absolute path of the first projector candidate that is a regular file.
     static QString findProjectorExecutable(const QString &directory);
+    // Where the projector is looked for, in order: near directory (its "runtime" folder first),
+    // then "runtime" in the per-user application-data folder. Cleaned paths.
+    static QStringList projectorCandidates(const QString &directory);
     // Makes the Flash Player trust the launcher's folder and its runtime folder.
     static bool ensureFlashTrust(const QString &applicationDirectory);
 

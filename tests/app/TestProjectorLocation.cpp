@@ -59,6 +59,14 @@ private slots:
             << QStringList{"T/build/third_party/cleanflash/windows/flashplayer_sa.exe"}
             << QStringList{"third_party/cleanflash/windows/flashplayer_sa.exe"}
             << "T/build/third_party/cleanflash/windows/flashplayer_sa.exe";
+        QTest::newRow("per-user folder last")
+            << QStringList{"{U}/runtime/flashplayer_sa.exe"}
+            << QStringList{"T/build/release/runtime/flashplayer_sa.exe"} << "{U}/runtime/flashplayer_sa.exe";
+        QTest::newRow("beside wins over per-user")
+            << QStringList{"{U}/runtime/flashplayer_sa.exe", "T/build/release/flashplayer_sa.exe"}
+            << QStringList() << "T/build/release/flashplayer_sa.exe";
+        QTest::newRow("per-user directory skipped")
+            << QStringList() << QStringList{"{U}/runtime/flashplayer_sa.exe"} << "";
         QTest::newRow("none") << QStringList() << QStringList{"T/build/release/flashplayer_sa.exe"} << "";
     }
     void findsFirstRegularCandidate()
@@ -67,17 +75,39 @@ private slots:
         QFETCH(QStringList, directories);
         QFETCH(QString, expected);
 
+        // The per-user folder lies inside the test's own home.
+        TestEnvironment environment;
+        const QString userData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QVERIFY(userData.startsWith(environment.root()));
         QTemporaryDir root;
+        const auto place = [&](QString path) {
+            return path.startsWith(QLatin1String("{U}")) ? path.replace(QLatin1String("{U}"), userData)
+                                                         : root.filePath(path);
+        };
         for (const QString &file : files)
-            touch(root.filePath(file));
+            touch(place(file));
         for (const QString &directory : directories)
-            QVERIFY(QDir().mkpath(root.filePath(directory)));
+            QVERIFY(QDir().mkpath(place(directory)));
         QDir().mkpath(root.filePath(QStringLiteral("T/build/release")));
 
         const QString found = FlashProjectorGameService::findProjectorExecutable(
             root.filePath(QStringLiteral("T/build/release")));
-        QCOMPARE(found,
-                 expected.isEmpty() ? QString() : QFileInfo(root.filePath(expected)).absoluteFilePath());
+        QCOMPARE(found, expected.isEmpty() ? QString() : QFileInfo(place(expected)).absoluteFilePath());
+    }
+
+    void candidatesEndInThePerUserFolder()
+    {
+        TestEnvironment environment;
+        const QString userData = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        const QStringList expected{
+            "/opt/plimo/lib/runtime/flashplayer_sa.exe",
+            "/opt/plimo/lib/flashplayer_sa.exe",
+            "/third_party/cleanflash/windows/flashplayer_sa.exe",
+            "/opt/third_party/cleanflash/windows/flashplayer_sa.exe",
+            "/opt/plimo/third_party/cleanflash/windows/flashplayer_sa.exe",
+            userData + "/runtime/flashplayer_sa.exe",
+        };
+        QCOMPARE(FlashProjectorGameService::projectorCandidates(QStringLiteral("/opt/plimo/lib/")), expected);
     }
 
     void writesTrustFile()

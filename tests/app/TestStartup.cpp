@@ -26,15 +26,18 @@ private slots:
 
     void startsShowsAndExitsCleanly_data()
     {
-        QTest::addColumn<bool>("withProjector");
+        // Where the projector lies: "beside" (the application folder's runtime), "per-user" (the
+        // per-user application-data folder's runtime) or nowhere.
+        QTest::addColumn<QString>("projectorPlace");
         QTest::addColumn<bool>("logWritable");
-        QTest::newRow("projector beside") << true << true;
-        QTest::newRow("no projector") << false << true;
-        QTest::newRow("no log file") << true << false;
+        QTest::newRow("projector beside") << "beside" << true;
+        QTest::newRow("projector in the per-user folder") << "per-user" << true;
+        QTest::newRow("no projector") << "" << true;
+        QTest::newRow("no log file") << "beside" << false;
     }
     void startsShowsAndExitsCleanly()
     {
-        QFETCH(bool, withProjector);
+        QFETCH(QString, projectorPlace);
         QFETCH(bool, logWritable);
 
         QTemporaryDir root;
@@ -42,14 +45,16 @@ private slots:
         QVERIFY(QDir().mkpath(appDir));
         const QString launcher = appDir + QLatin1String("/plimo-launcher");
         QVERIFY(QFile::copy(QStringLiteral(PLIMO_LAUNCHER_PATH), launcher));
-        const QString projector = appDir + QLatin1String("/runtime/flashplayer_sa.exe");
-        if (withProjector) {
-            QVERIFY(QDir().mkpath(appDir + QLatin1String("/runtime")));
+        const QString dataHome = root.filePath(QStringLiteral("data"));
+        const QString userData = dataHome + QLatin1String("/PlimoMerovik/Plimo Launcher");
+        const QString projector = (projectorPlace == QLatin1String("per-user") ? userData : appDir) +
+                                  QLatin1String("/runtime/flashplayer_sa.exe");
+        if (!projectorPlace.isEmpty()) {
+            QVERIFY(QDir().mkpath(QFileInfo(projector).path()));
             QFile file(projector);
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
 
-        const QString dataHome = root.filePath(QStringLiteral("data"));
         if (!logWritable) {
             QFile blocker(dataHome); // a file where the data folder must go
             QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -94,13 +99,19 @@ private slots:
             QLatin1String("[DEBUG] === Plimo Launcher Started (Clean Flash Standalone Runtime) ===")));
         QVERIFY(lines.last().endsWith(QLatin1String("[DEBUG] === Plimo Launcher Exited ===")));
         const QString all = lines.join(QLatin1Char('\n'));
+        QStringList searched{appDir + QLatin1String("/runtime"), appDir};
+        for (const char *up : {"/../../..", "/../..", "/.."})
+            searched << QDir::cleanPath(appDir + QLatin1String(up) +
+                                        QLatin1String("/third_party/cleanflash/windows"));
+        searched << userData + QLatin1String("/runtime");
         const QString probeLine =
-            withProjector
+            !projectorPlace.isEmpty()
                 ? QStringLiteral("[DEBUG] [Main] Clean Flash Standalone Projector ready at \"%1\"")
                       .arg(projector)
                 : QStringLiteral(
-                      "[WARN] [Main] Clean Flash Standalone Projector binary not yet found beside \"%1\"")
-                      .arg(appDir);
+                      "[WARN] [Main] Clean Flash Standalone Projector binary not yet found beside \"%1\" "
+                      "- looked for flashplayer_sa.exe in (\"%2\")")
+                      .arg(appDir, searched.join(QLatin1String("\", \"")));
         QVERIFY2(all.contains(probeLine), qPrintable(all));
         QVERIFY(QFile::exists(root.filePath(QStringLiteral(
             "roaming/Macromedia/Flash Player/#Security/FlashPlayerTrust/plimo_launcher.cfg"))));
