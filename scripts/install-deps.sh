@@ -14,6 +14,8 @@ packages=(
     fonts-liberation2  # "Arial" with its own metrics, so server names measure as on Windows
     libbenchmark-dev
     libqt5gui5 libqt5svg5  # image plug-ins of the resources: jpeg, gif, ico; svg
+    g++-mingw-w64-x86-64-posix  # cross-compiles the Win32 core, its stand-in and driver (with windres)
+    wine wine64  # runs them: the test label wine
 )
 
 missing=()
