@@ -4,7 +4,9 @@
 #include "GameLaunchInfo.h"
 #include "RuntimeDoubles.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QLocale>
 #include <QNetworkCookie>
 #include <QProcess>
 #include <QRegularExpression>
@@ -145,6 +147,10 @@ void TestProjectorLaunch::handsCookiesToSystemStore_data()
     QTest::newRow("value read as Latin-1")
         << "http://portal.test/" << QList<QNetworkCookie>{cookie("n", "\xe9t\xe9", QStringLiteral("/"))}
         << CookieCalls{{"http://portal.test", QString::fromUtf8("n=été; path=/")}};
+    QNetworkCookie persistent = cookie("keep", "1", QStringLiteral("/"));
+    persistent.setExpirationDate(QDateTime(QDate(2031, 5, 17), QTime(8, 30, 5), Qt::UTC));
+    QTest::newRow("own expiry kept") << "http://portal.test/" << QList<QNetworkCookie>{persistent}
+                                     << CookieCalls{{"http://portal.test", QStringLiteral("keep=1; path=/")}};
     QTest::newRow("page without host")
         << "file:///tmp/PlayGame.html" << QList<QNetworkCookie>{cookie("S", "1", QStringLiteral("/"))}
         << CookieCalls{};
@@ -164,9 +170,34 @@ void TestProjectorLaunch::handsCookiesToSystemStore()
     info.setSwfUrl(ProjectorStandIn::swfUrl());
     info.setPageUrl(pageUrl);
     info.setCookies(given);
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
     QVERIFY(service.launch(info));
-    QCOMPARE(cookies->calls, expected);
+    const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(1);
     service.stop();
+
+    // Every cookie carries an expiry, so it reaches the projector's process: its own, or four
+    // hours from the hand-over for a session cookie.
+    CookieCalls withoutExpiry;
+    for (const auto &call : qAsConst(cookies->calls)) {
+        const int at = call.second.indexOf(QLatin1String("; expires="));
+        QVERIFY2(at > 0, qPrintable(call.second));
+        withoutExpiry.append({call.first, call.second.left(at)});
+        QDateTime expires = QLocale::c().toDateTime(call.second.mid(at + 10),
+                                                    QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+        expires.setTimeSpec(Qt::UTC);
+        QVERIFY2(expires.isValid(), qPrintable(call.second));
+        const QNetworkCookie *source = nullptr;
+        for (const QNetworkCookie &candidate : qAsConst(given))
+            if (call.second.startsWith(QString::fromLatin1(candidate.name() + '=')))
+                source = &candidate;
+        QVERIFY(source);
+        if (source->isSessionCookie()) {
+            QVERIFY(expires >= before.addSecs(4 * 3600) && expires <= after.addSecs(4 * 3600));
+        } else {
+            QCOMPARE(expires, source->expirationDate().toUTC());
+        }
+    }
+    QCOMPARE(withoutExpiry, expected);
 }
 
 void TestProjectorLaunch::stopAfterLaunchIsSilent()
