@@ -13,6 +13,7 @@ packages=(
     fonts-dejavu-core
     fonts-liberation2  # "Arial" with its own metrics, so server names measure as on Windows
     libbenchmark-dev
+    clang libclang-rt-14-dev  # the fuzz targets: libFuzzer and its sanitizers
     libqt5gui5 libqt5svg5  # image plug-ins of the resources: jpeg, gif, ico; svg
     g++-mingw-w64-x86-64-posix  # cross-compiles the Win32 core, its stand-in and driver (with windres)
     wine wine64  # runs them: the test label wine
