@@ -79,7 +79,8 @@ void glossyFace(QPainter &p, const QRectF &r, qreal radius, const QColor &top, c
 {
     if (glow.alpha() > 0) {
         for (int i = 3; i >= 1; --i)
-            fillRounded(p, r.adjusted(-i * 0.7, -i * 0.7, i * 0.7, i * 0.7), radius + i, alpha(glow, 40 + 30 * (3 - i)));
+            fillRounded(p, r.adjusted(-i * 0.7, -i * 0.7, i * 0.7, i * 0.7), radius + i,
+                        alpha(glow, 40 + 30 * (3 - i)));
     }
     fillRounded(p, r, radius, vertical(r, top, bottom));
     QPainterPath face;
@@ -90,7 +91,8 @@ void glossyFace(QPainter &p, const QRectF &r, qreal radius, const QColor &top, c
     p.fillRect(gloss, vertical(gloss, QColor(255, 255, 255, 110), QColor(255, 255, 255, 25)));
     p.restore();
     const qreal half = borderWidth / 2;
-    fillRounded(p, r.adjusted(half, half, -half, -half), radius - half, Qt::NoBrush, QPen(border, borderWidth));
+    fillRounded(p, r.adjusted(half, half, -half, -half), radius - half, Qt::NoBrush,
+                QPen(border, borderWidth));
 }
 
 // A field or frame on the parchment: light face, bronze border, faint inner shadow at the top.
@@ -152,7 +154,8 @@ void drawSunRays(QPainter &p, const QPointF &c, qreal length, int count, const Q
     for (int i = 0; i < count; ++i) {
         const qreal a = 2 * M_PI * i / count;
         const qreal w = M_PI / count * 0.6;
-        p.fillPath(polygon({c, c + length * QPointF(qCos(a - w), qSin(a - w)), c + length * QPointF(qCos(a + w), qSin(a + w))}),
+        p.fillPath(polygon({c, c + length * QPointF(qCos(a - w), qSin(a - w)),
+                            c + length * QPointF(qCos(a + w), qSin(a + w))}),
                    colour);
     }
 }
@@ -177,8 +180,11 @@ void drawCoin(QPainter &p, const QPointF &c, qreal r)
 void drawCrystal(QPainter &p, const QPointF &c, qreal h)
 {
     const qreal w = h * 0.42;
-    const QPainterPath body = polygon({{c.x(), c.y() - h}, {c.x() + w, c.y() - h * 0.35}, {c.x() + w * 0.7, c.y()},
-                                       {c.x() - w * 0.7, c.y()}, {c.x() - w, c.y() - h * 0.35}});
+    const QPainterPath body = polygon({{c.x(), c.y() - h},
+                                       {c.x() + w, c.y() - h * 0.35},
+                                       {c.x() + w * 0.7, c.y()},
+                                       {c.x() - w * 0.7, c.y()},
+                                       {c.x() - w, c.y() - h * 0.35}});
     QLinearGradient g(c - QPointF(w, h), c + QPointF(w, 0));
     g.setColorAt(0, kCyanLight);
     g.setColorAt(0.5, kCyan);
@@ -187,8 +193,9 @@ void drawCrystal(QPainter &p, const QPointF &c, qreal h)
     p.setPen(QPen(QColor(0x0e, 0x4f, 0x70), qMax(1.0, h * 0.03)));
     p.setBrush(g);
     p.drawPath(body);
-    p.fillPath(polygon({{c.x(), c.y() - h}, {c.x() - w, c.y() - h * 0.35}, {c.x() - w * 0.2, c.y() - h * 0.3}}),
-               QColor(255, 255, 255, 120));
+    p.fillPath(
+        polygon({{c.x(), c.y() - h}, {c.x() - w, c.y() - h * 0.35}, {c.x() - w * 0.2, c.y() - h * 0.3}}),
+        QColor(255, 255, 255, 120));
     p.restore();
 }
 
@@ -202,14 +209,18 @@ void drawChick(QPainter &p, const QPointF &c, qreal r, bool crown = false)
     p.setBrush(QColor(0xf0, 0x8a, 0x24));
     for (int side : {-1, 1}) {
         const qreal x = c.x() + side * r * 0.35;
-        p.drawPath(polygon({{x - r * 0.18, c.y() + r * 1.0}, {x + r * 0.18, c.y() + r * 1.0}, {x, c.y() + r * 0.8}}));
+        p.drawPath(polygon(
+            {{x - r * 0.18, c.y() + r * 1.0}, {x + r * 0.18, c.y() + r * 1.0}, {x, c.y() + r * 0.8}}));
     }
     if (crown) {
         const qreal top = c.y() - r * 0.88;
-        const QPainterPath shape =
-            polygon({{c.x() - r * 0.4, top}, {c.x() - r * 0.48, top - r * 0.45}, {c.x() - r * 0.22, top - r * 0.22},
-                     {c.x(), top - r * 0.55}, {c.x() + r * 0.22, top - r * 0.22}, {c.x() + r * 0.48, top - r * 0.45},
-                     {c.x() + r * 0.4, top}});
+        const QPainterPath shape = polygon({{c.x() - r * 0.4, top},
+                                            {c.x() - r * 0.48, top - r * 0.45},
+                                            {c.x() - r * 0.22, top - r * 0.22},
+                                            {c.x(), top - r * 0.55},
+                                            {c.x() + r * 0.22, top - r * 0.22},
+                                            {c.x() + r * 0.48, top - r * 0.45},
+                                            {c.x() + r * 0.4, top}});
         p.setPen(QPen(QColor(0x9a, 0x5a, 0x08), r * 0.04));
         p.setBrush(vertical(shape.boundingRect(), kGoldPale, QColor(0xe0, 0x96, 0x00)));
         p.drawPath(shape);
@@ -219,7 +230,8 @@ void drawChick(QPainter &p, const QPointF &c, qreal r, bool crown = false)
     } else {
         p.setBrush(kRed);
         for (int i = -1; i <= 1; ++i)
-            p.drawEllipse(QPointF(c.x() + i * r * 0.2, c.y() - r * 0.93 + qAbs(i) * r * 0.07), r * 0.14, r * 0.19);
+            p.drawEllipse(QPointF(c.x() + i * r * 0.2, c.y() - r * 0.93 + qAbs(i) * r * 0.07), r * 0.14,
+                          r * 0.19);
     }
     p.setBrush(QColor(0xf5, 0xa8, 0x14));
     for (int side : {-1, 1})
@@ -244,7 +256,9 @@ void drawChick(QPainter &p, const QPointF &c, qreal r, bool crown = false)
     }
     p.setBrush(QColor(0xff, 0x7a, 0x10));
     p.setPen(QPen(QColor(0xb0, 0x48, 0x00), qMax(0.6, r * 0.03)));
-    p.drawPath(polygon({{c.x() - r * 0.16, c.y() + r * 0.02}, {c.x() + r * 0.16, c.y() + r * 0.02}, {c.x(), c.y() + r * 0.26}}));
+    p.drawPath(polygon({{c.x() - r * 0.16, c.y() + r * 0.02},
+                        {c.x() + r * 0.16, c.y() + r * 0.02},
+                        {c.x(), c.y() + r * 0.26}}));
     p.restore();
 }
 
@@ -313,8 +327,8 @@ QImage panel()
 
 const QStringList &tabLabels()
 {
-    static const QStringList labels{QStringLiteral("Trang chủ"), QStringLiteral("Tin tức"), QStringLiteral("Diễn đàn"),
-                                    QStringLiteral("Xóa cache")};
+    static const QStringList labels{QStringLiteral("Trang chủ"), QStringLiteral("Tin tức"),
+                                    QStringLiteral("Diễn đàn"), QStringLiteral("Xóa cache")};
     return labels;
 }
 
@@ -334,7 +348,8 @@ QImage menuTop()
                 tab = tab.simplified();
                 p.save();
                 p.setClipPath(tab);
-                p.fillRect(r, hovered ? vertical(r, kRedLight, kRedDeep) : vertical(r, kBrownLight, kBrownDark));
+                p.fillRect(r,
+                           hovered ? vertical(r, kRedLight, kRedDeep) : vertical(r, kBrownLight, kBrownDark));
                 const QRectF gloss(r.left(), r.top(), r.width(), 15);
                 p.fillRect(gloss, vertical(gloss, QColor(255, 255, 255, 90), QColor(255, 255, 255, 10)));
                 if (hovered)
@@ -355,32 +370,38 @@ QImage menuTop()
 
 QImage formFrame()
 {
-    return paint(560, 341, [](QPainter &p) {
-        const QRectF r(1, 1, 558, 339);
-        fillRounded(p, r, 12, vertical(r, kField, QColor(0xff, 0xf0, 0xcc)), QPen(kBronze, 2));
-        fillRounded(p, r.adjusted(4, 4, -4, -4), 9, Qt::NoBrush, QPen(alpha(kGold, 140), 1));
-        // The sign-in side (right of the news frame) gets its own soft plate.
-        const QRectF form(346, 14, 206, 314);
-        fillRounded(p, form, 10, vertical(form, QColor(0xff, 0xfb, 0xf0), QColor(0xfd, 0xec, 0xc4)),
-                    QPen(QColor(198, 170, 100, 130), 1));
-        for (qreal x = 420; x <= 480; x += 15)
-            p.fillPath(star(QPointF(x, 24), 3.5, 1.3, 4), alpha(kBronze, 170));
-    }, kCard);
+    return paint(
+        560, 341,
+        [](QPainter &p) {
+            const QRectF r(1, 1, 558, 339);
+            fillRounded(p, r, 12, vertical(r, kField, QColor(0xff, 0xf0, 0xcc)), QPen(kBronze, 2));
+            fillRounded(p, r.adjusted(4, 4, -4, -4), 9, Qt::NoBrush, QPen(alpha(kGold, 140), 1));
+            // The sign-in side (right of the news frame) gets its own soft plate.
+            const QRectF form(346, 14, 206, 314);
+            fillRounded(p, form, 10, vertical(form, QColor(0xff, 0xfb, 0xf0), QColor(0xfd, 0xec, 0xc4)),
+                        QPen(QColor(198, 170, 100, 130), 1));
+            for (qreal x = 420; x <= 480; x += 15)
+                p.fillPath(star(QPointF(x, 24), 3.5, 1.3, 4), alpha(kBronze, 170));
+        },
+        kCard);
 }
 
 QImage newsFrame()
 {
-    return paint(345, 330, [](QPainter &p) {
-        const QRectF r(1, 1, 343, 328);
-        fillRounded(p, r, 12, kField, QPen(kBronze, 2));
-        // Gold mount around the slide (the slide covers 13, 10, 325 x 170).
-        const QRectF mount(9, 6, 333, 178);
-        fillRounded(p, mount, 7, vertical(mount, kGold, kBronze), QPen(kBrown, 1));
-        p.fillRect(QRectF(13, 10, 325, 170), kBrownDark);
-        p.setPen(QPen(QColor(0xe8, 0xd4, 0xa8), 1, Qt::DashLine));
-        for (int n = 0; n < 3; ++n)
-            p.drawLine(QPointF(16, 252.5 + 31 * n), QPointF(335, 252.5 + 31 * n));
-    }, kCard);
+    return paint(
+        345, 330,
+        [](QPainter &p) {
+            const QRectF r(1, 1, 343, 328);
+            fillRounded(p, r, 12, kField, QPen(kBronze, 2));
+            // Gold mount around the slide (the slide covers 13, 10, 325 x 170).
+            const QRectF mount(9, 6, 333, 178);
+            fillRounded(p, mount, 7, vertical(mount, kGold, kBronze), QPen(kBrown, 1));
+            p.fillRect(QRectF(13, 10, 325, 170), kBrownDark);
+            p.setPen(QPen(QColor(0xe8, 0xd4, 0xa8), 1, Qt::DashLine));
+            for (int n = 0; n < 3; ++n)
+                p.drawLine(QPointF(16, 252.5 + 31 * n), QPointF(335, 252.5 + 31 * n));
+        },
+        kCard);
 }
 
 QImage newsIcon()
@@ -476,11 +497,12 @@ QImage windowButton(bool close, ButtonState state)
 
 QByteArray eyeSvg(bool crossed)
 {
-    QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\" "
-                     "fill=\"none\" stroke=\"#6f3512\" stroke-width=\"2\" stroke-linecap=\"round\" "
-                     "stroke-linejoin=\"round\">\n"
-                     "  <path d=\"M1.5 12C4 7 7.8 4.5 12 4.5S20 7 22.5 12C20 17 16.2 19.5 12 19.5S4 17 1.5 12Z\"/>\n"
-                     "  <circle cx=\"12\" cy=\"12\" r=\"3.5\" fill=\"#2caed6\" stroke=\"#6f3512\"/>\n";
+    QByteArray svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\" "
+        "fill=\"none\" stroke=\"#6f3512\" stroke-width=\"2\" stroke-linecap=\"round\" "
+        "stroke-linejoin=\"round\">\n"
+        "  <path d=\"M1.5 12C4 7 7.8 4.5 12 4.5S20 7 22.5 12C20 17 16.2 19.5 12 19.5S4 17 1.5 12Z\"/>\n"
+        "  <circle cx=\"12\" cy=\"12\" r=\"3.5\" fill=\"#2caed6\" stroke=\"#6f3512\"/>\n";
     if (crossed)
         svg += "  <path d=\"M3 3L21 21\" stroke=\"#c02b18\" stroke-width=\"2.4\"/>\n";
     svg += "</svg>\n";
@@ -541,7 +563,8 @@ void paintBanner(QPainter &p, int variant)
         p.drawPath(lidPath);
         p.setPen(Qt::NoPen);
         for (qreal x : {372.0, 488.0}) {
-            p.fillRect(QRectF(x, 150, 14, 145), vertical(QRectF(x, 150, 14, 145), kGold, QColor(0xc8, 0x82, 0x00)));
+            p.fillRect(QRectF(x, 150, 14, 145),
+                       vertical(QRectF(x, 150, 14, 145), kGold, QColor(0xc8, 0x82, 0x00)));
         }
         p.fillRect(QRectF(350, 204, 170, 10), kGold);
         fillRounded(p, QRectF(423, 212, 24, 30), 5, kGold, QPen(QColor(0x9a, 0x5a, 0x08), 2));
@@ -621,7 +644,8 @@ QImage listBackdrop()
     return paint(373, 223, [](QPainter &p) {
         const QRectF r(2, 2, 369, 219);
         fillRounded(p, r.translated(0, 1), 14, QColor(82, 25, 0, 60));
-        fillRounded(p, r, 14, vertical(r, QColor(0xff, 0xfb, 0xf0), QColor(0xff, 0xec, 0xc0)), QPen(kBronze, 2));
+        fillRounded(p, r, 14, vertical(r, QColor(0xff, 0xfb, 0xf0), QColor(0xff, 0xec, 0xc0)),
+                    QPen(kBronze, 2));
         fillRounded(p, r.adjusted(4, 4, -4, -4), 10, Qt::NoBrush, QPen(alpha(kGold, 140), 1));
     });
 }
@@ -629,7 +653,8 @@ QImage listBackdrop()
 QImage listHeaderTile()
 {
     return paint(2, 30, [](QPainter &p) {
-        p.fillRect(QRectF(0, 0, 2, 29), vertical(QRectF(0, 0, 2, 29), QColor(0xff, 0xf9, 0xe4), QColor(0xff, 0xe4, 0x9a)));
+        p.fillRect(QRectF(0, 0, 2, 29),
+                   vertical(QRectF(0, 0, 2, 29), QColor(0xff, 0xf9, 0xe4), QColor(0xff, 0xe4, 0x9a)));
         p.fillRect(QRectF(0, 29, 2, 1), kBronze);
     });
 }
@@ -707,7 +732,8 @@ QImage serverButton(bool hovered)
     return paint(160, 37, [hovered](QPainter &p) {
         const QRectF r(1, 1, 158, 35);
         if (hovered)
-            fillRounded(p, r, 8, vertical(r, QColor(0xff, 0xf4, 0xc0), QColor(0xff, 0xd2, 0x4a)), QPen(kCyanDeep, 2));
+            fillRounded(p, r, 8, vertical(r, QColor(0xff, 0xf4, 0xc0), QColor(0xff, 0xd2, 0x4a)),
+                        QPen(kCyanDeep, 2));
         else
             fillRounded(p, r, 8, vertical(r, QColor(0xff, 0xfd, 0xf5), QColor(0xff, 0xe9, 0xb8)),
                         QPen(QColor(0xd8, 0xa8, 0x50), 1.5));
@@ -716,7 +742,8 @@ QImage serverButton(bool hovered)
         // The chip under the server number.
         const QRectF chip(5, 5, 26, 27);
         fillRounded(p, chip, 6,
-                    hovered ? vertical(chip, kCyanLight, kCyan) : vertical(chip, QColor(0xe6, 0xf8, 0xff), QColor(0xbf, 0xee, 0xfa)),
+                    hovered ? vertical(chip, kCyanLight, kCyan)
+                            : vertical(chip, QColor(0xe6, 0xf8, 0xff), QColor(0xbf, 0xee, 0xfa)),
                     QPen(kCyanDeep, 1));
         if (hovered)
             drawSparkle(p, QPointF(150, 10), 3.5);
@@ -725,30 +752,38 @@ QImage serverButton(bool hovered)
 
 QImage searchField()
 {
-    return paint(159, 31, [](QPainter &p) { insetField(p, QRectF(0.75, 0.75, 157.5, 29.5), 8); }, kCard);
+    return paint(
+        159, 31, [](QPainter &p) { insetField(p, QRectF(0.75, 0.75, 157.5, 29.5), 8); }, kCard);
 }
 
 QImage searchIcon()
 {
-    return paint(22, 22, [](QPainter &p) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(kRedDeep, 2.2));
-        p.drawEllipse(QPointF(9, 9), 5.5, 5.5);
-        p.setPen(QPen(kBrown, 3.2, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(13.5, 13.5), QPointF(18.5, 18.5));
-    }, kField);
+    return paint(
+        22, 22,
+        [](QPainter &p) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(kRedDeep, 2.2));
+            p.drawEllipse(QPointF(9, 9), 5.5, 5.5);
+            p.setPen(QPen(kBrown, 3.2, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(13.5, 13.5), QPointF(18.5, 18.5));
+        },
+        kField);
 }
 
 QImage selectBox()
 {
-    return paint(245, 31, [](QPainter &p) {
-        insetField(p, QRectF(0.75, 0.75, 243.5, 29.5), 8);
-        const QRectF button(222, 4, 19, 23);
-        fillRounded(p, button, 5, vertical(button, kCyanLight, kCyanDeep), QPen(QColor(0x1c, 0x8a, 0xb0), 1));
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
-        p.drawPath(polygon({{226.5, 13}, {236.5, 13}, {231.5, 19}}));
-    }, kCard);
+    return paint(
+        245, 31,
+        [](QPainter &p) {
+            insetField(p, QRectF(0.75, 0.75, 243.5, 29.5), 8);
+            const QRectF button(222, 4, 19, 23);
+            fillRounded(p, button, 5, vertical(button, kCyanLight, kCyanDeep),
+                        QPen(QColor(0x1c, 0x8a, 0xb0), 1));
+            p.setPen(Qt::NoPen);
+            p.setBrush(Qt::white);
+            p.drawPath(polygon({{226.5, 13}, {236.5, 13}, {231.5, 19}}));
+        },
+        kCard);
 }
 
 void paintPlayButton(QPainter &p, const QRectF &r, bool hovered)
@@ -765,15 +800,19 @@ void paintPlayButton(QPainter &p, const QRectF &r, bool hovered)
 
 QImage playButton(bool hovered)
 {
-    return paint(95, 31, [hovered](QPainter &p) { paintPlayButton(p, QRectF(1, 1, 93, 29), hovered); }, kCard);
+    return paint(
+        95, 31, [hovered](QPainter &p) { paintPlayButton(p, QRectF(1, 1, 93, 29), hovered); }, kCard);
 }
 
 QImage playButtonSprite()
 {
-    return paint(95, 62, [](QPainter &p) {
-        paintPlayButton(p, QRectF(1, 1, 93, 29), false);
-        paintPlayButton(p, QRectF(1, 32, 93, 29), true);
-    }, kCard);
+    return paint(
+        95, 62,
+        [](QPainter &p) {
+            paintPlayButton(p, QRectF(1, 1, 93, 29), false);
+            paintPlayButton(p, QRectF(1, 32, 93, 29), true);
+        },
+        kCard);
 }
 
 QImage titleRibbon()
@@ -796,13 +835,16 @@ QImage titleRibbon()
 // Drawn without antialiasing: a handful of colours for the GIF.
 QImage checkArrow()
 {
-    return paint(10, 23, [](QPainter &p) {
-        p.setPen(QColor(0x8a, 0x12, 0x08));
-        p.setBrush(kRed);
-        p.drawPolygon(QPolygon({QPoint(1, 5), QPoint(8, 11), QPoint(1, 17)}));
-        p.setPen(kGold);
-        p.drawLine(QPoint(2, 8), QPoint(2, 14));
-    }, Qt::transparent, false);
+    return paint(
+        10, 23,
+        [](QPainter &p) {
+            p.setPen(QColor(0x8a, 0x12, 0x08));
+            p.setBrush(kRed);
+            p.drawPolygon(QPolygon({QPoint(1, 5), QPoint(8, 11), QPoint(1, 17)}));
+            p.setPen(kGold);
+            p.drawLine(QPoint(2, 8), QPoint(2, 14));
+        },
+        Qt::transparent, false);
 }
 
 // ---- Game frame and application icon ------------------------------------------------------------
@@ -842,7 +884,8 @@ QImage gameFrame()
         const QRectF crest(859, 60, 200, 110);
         QPainterPath crestPath;
         crestPath.moveTo(crest.left(), crest.bottom());
-        crestPath.cubicTo(crest.left(), crest.top(), crest.right(), crest.top(), crest.right(), crest.bottom());
+        crestPath.cubicTo(crest.left(), crest.top(), crest.right(), crest.top(), crest.right(),
+                          crest.bottom());
         crestPath.closeSubpath();
         p.setPen(QPen(QColor(0x9a, 0x5a, 0x08), 4));
         p.setBrush(goldGradient);
@@ -855,7 +898,8 @@ QImage gameFrame()
         for (const QPointF &c : {QPointF(150, 300), QPointF(300, 200), QPointF(330, 470), QPointF(1700, 200),
                                  QPointF(1600, 300)})
             drawCoin(p, c, 40);
-        for (const QPointF &c : {QPointF(220, 120), QPointF(1800, 380), QPointF(120, 520), QPointF(1580, 900)})
+        for (const QPointF &c :
+             {QPointF(220, 120), QPointF(1800, 380), QPointF(120, 520), QPointF(1580, 900)})
             drawSparkle(p, c, 28, kGoldPale);
     });
 }
@@ -965,10 +1009,13 @@ int main(int argc, char *argv[])
     {
         const char *suffix;
         ButtonState state;
-    } states[] = {{"", ButtonState::Normal}, {"_hover", ButtonState::Hover}, {"_pressed", ButtonState::Pressed}};
+    } states[] = {
+        {"", ButtonState::Normal}, {"_hover", ButtonState::Hover}, {"_pressed", ButtonState::Pressed}};
     for (const auto &s : states) {
-        out.image(QStringLiteral("ui/controls/minimize%1.png").arg(QLatin1String(s.suffix)), windowButton(false, s.state));
-        out.image(QStringLiteral("ui/controls/close%1.png").arg(QLatin1String(s.suffix)), windowButton(true, s.state));
+        out.image(QStringLiteral("ui/controls/minimize%1.png").arg(QLatin1String(s.suffix)),
+                  windowButton(false, s.state));
+        out.image(QStringLiteral("ui/controls/close%1.png").arg(QLatin1String(s.suffix)),
+                  windowButton(true, s.state));
     }
 
     out.image(QStringLiteral("ui/vexa/bg-list-server.png"), listBackdrop());
@@ -1001,6 +1048,7 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << out.failures << " pictures failed\n";
         return 1;
     }
-    QTextStream(stdout) << "wrote " << out.resources.size() << " resources to " << out.root.absolutePath() << '\n';
+    QTextStream(stdout) << "wrote " << out.resources.size() << " resources to " << out.root.absolutePath()
+                        << '\n';
     return 0;
 }
