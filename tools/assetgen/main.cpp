@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,6 +39,87 @@ const QColor kGoldPale(0xff, 0xf0, 0xa0);
 const QColor kBronze(0xc6, 0x88, 0x3a);
 const QColor kCard(0xff, 0xf3, 0xd6);  // the parchment behind the controls
 const QColor kField(0xff, 0xfd, 0xf6); // inside fields and frames
+
+// Where the screens draw the pictures, in design units (1100 x 550).
+const QRectF kFormFramePlace(263, 129, 560, 341);
+const QRectF kNewsFramePlace(263, 140, 345, 330);
+const QRectF kListBackdropPlace(478, 244, 348, 198);
+const QRectF kListHeaderPlace(506, 251, 270, 23);
+const QRectF kSearchFieldPlace(290, 248, 178, 31);
+const QRectF kRecentBoxPlace(444, 202, 258, 31);
+const QRectF kRecentPlayPlace(710, 202, 96, 31);
+
+// The parchment card of panel.png that holds both screens' controls. Its right side leaves room
+// for the server screen's ID label; its gold inner line runs 6 units inside the border.
+const QRectF kCardRect(240, 82, 618, 418);
+const qreal kCardRadius = 18;
+const qreal kCardInset = 7; // the interior starts past the gold line
+const QColor kSheetTop(0xff, 0xf9, 0xe8);
+
+// The card's parchment as seen by a picture drawn into `place`: the login frames paint it where
+// they are open, so the form reaches past their edges without a seam.
+QLinearGradient sheetIn(const QRectF &place, const QSizeF &picture)
+{
+    const qreal sy = picture.height() / place.height();
+    QLinearGradient g(QPointF(0, (kCardRect.top() - place.top()) * sy),
+                      QPointF(0, (kCardRect.bottom() - place.top()) * sy));
+    g.setColorAt(0, kSheetTop);
+    g.setColorAt(1, kCard);
+    return g;
+}
+
+QColor mix(const QColor &a, const QColor &b, qreal t)
+{
+    return QColor::fromRgbF(a.redF() + (b.redF() - a.redF()) * t, a.greenF() + (b.greenF() - a.greenF()) * t,
+                            a.blueF() + (b.blueF() - a.blueF()) * t);
+}
+
+// `top` with its alpha laid over the opaque `base`.
+QColor over(const QColor &base, const QColor &top)
+{
+    return mix(base, QColor(top.red(), top.green(), top.blue()), top.alphaF());
+}
+
+// The list header band: the tile's gradient, continued by the backdrop around the tile.
+const QColor kBandTop(0xff, 0xf9, 0xe4);
+const QColor kBandBottom(0xff, 0xe4, 0x9a);
+const qreal kBandGradientTop = 251; // design y of the tile's first row
+const qreal kBandGradientHeight = 29;
+const QColor kListTop(0xff, 0xfb, 0xf0);
+const QColor kListBottom(0xff, 0xec, 0xc0);
+
+QColor bandAt(qreal designY)
+{
+    return mix(kBandTop, kBandBottom, qBound(0.0, (designY - kBandGradientTop) / kBandGradientHeight, 1.0));
+}
+
+// A painted area that controls sit on: a rectangle in the coordinates of `space` (the design
+// grid, or a control's own picture stretched over the control) with its corners' radii (top
+// left, top right, bottom right, bottom left) and the colours its fill runs between. Written to
+// painted-areas.json, which the screens' tests read.
+struct Corners
+{
+    qreal topLeft, topRight, bottomRight, bottomLeft;
+};
+
+struct PaintedArea
+{
+    QString name;
+    QString space;
+    QSizeF spaceSize;
+    QRectF rect;
+    Corners corners;
+    QVector<QColor> fill;
+};
+
+// A rectangle of a picture drawn into `place`, in design units.
+QRectF toDesign(const QRectF &pictureRect, const QRectF &place, const QSizeF &picture)
+{
+    const qreal sx = place.width() / picture.width();
+    const qreal sy = place.height() / picture.height();
+    return QRectF(place.left() + pictureRect.left() * sx, place.top() + pictureRect.top() * sy,
+                  pictureRect.width() * sx, pictureRect.height() * sy);
+}
 
 QImage paint(int width, int height, const std::function<void(QPainter &)> &body,
              const QColor &fill = Qt::transparent, bool antialias = true)
@@ -270,17 +354,25 @@ QFont labelFont(int pixelSize)
     return font;
 }
 
+// The panel's gold-edged inside and its red header band, where the window buttons sit.
+const QRectF kPanelInner(18, 18, 1064, 514);
+const qreal kPanelInnerRadius = 21;
+const qreal kPanelInnerPen = 2.5;
+const qreal kHeaderHeight = 56;
+const qreal kHeaderGloss = 20;
+const QColor kHeaderGlossColour(255, 255, 255, 40);
+
 // ---- Panel, tab strip, frames -------------------------------------------------------------------
 
 QImage panel()
 {
     return paint(1100, 550, [](QPainter &p) {
-        const QRectF outer(10, 10, 1080, 530);
+        const QRectF outer = kPanelInner.adjusted(-8, -8, 8, 8);
         fillRounded(p, outer.translated(0, 4), 28, QColor(0, 0, 0, 70));
         fillRounded(p, outer, 28, vertical(outer, kBrownLight, kBrownDark), QPen(kBrownEdge, 2));
-        const QRectF inner = outer.adjusted(8, 8, -8, -8);
+        const QRectF inner = kPanelInner;
         QPainterPath innerPath;
-        innerPath.addRoundedRect(inner, 21, 21);
+        innerPath.addRoundedRect(inner, kPanelInnerRadius, kPanelInnerRadius);
         p.save();
         p.setClipPath(innerPath);
         QLinearGradient sky = vertical(inner, QColor(0xff, 0xe7, 0xa3), QColor(0xf5, 0x9a, 0x3a));
@@ -290,24 +382,25 @@ QImage panel()
         drawSunRays(p, QPointF(965, 340), 260, 14, QColor(255, 255, 255, 35));
         p.fillPath(hills(inner, 470, 22, 0.4, 2.5), QColor(0xe0, 0x7b, 0x22));
         p.fillPath(hills(inner, 505, 14, 1.7, 4), QColor(0xb8, 0x54, 0x1a));
-        const QRectF header(inner.left(), inner.top(), inner.width(), 56);
+        const QRectF header(inner.left(), inner.top(), inner.width(), kHeaderHeight);
         p.fillRect(header, vertical(header, kRedLight, kRedDeep));
-        p.fillRect(QRectF(header.left(), header.top(), header.width(), 20), QColor(255, 255, 255, 40));
+        p.fillRect(QRectF(header.left(), header.top(), header.width(), kHeaderGloss), kHeaderGlossColour);
         p.fillRect(QRectF(header.left(), header.bottom(), header.width(), 3), kGold);
         p.fillRect(QRectF(header.left(), header.bottom() + 3, header.width(), 2), kBrownDark);
         for (qreal x = 90; x < 930; x += 28)
             p.fillPath(star(QPointF(x, header.center().y()), 4, 1.6, 4), QColor(255, 201, 0, 150));
         p.restore();
-        p.setPen(QPen(kGold, 2.5));
+        p.setPen(QPen(kGold, kPanelInnerPen));
         p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(inner, 21, 21);
+        p.drawRoundedRect(inner, kPanelInnerRadius, kPanelInnerRadius);
         drawCoin(p, QPointF(52, 46), 19);
 
         // Parchment behind the controls of both screens (tabs, forms, server list).
-        const QRectF card(240, 82, 612, 418);
-        fillRounded(p, card.translated(0, 5), 18, QColor(82, 25, 0, 80));
-        fillRounded(p, card, 18, vertical(card, QColor(0xff, 0xf9, 0xe8), kCard), QPen(kBronze, 3));
-        fillRounded(p, card.adjusted(6, 6, -6, -6), 13, Qt::NoBrush, QPen(alpha(kGold, 150), 1.5));
+        const QRectF card = kCardRect;
+        fillRounded(p, card.translated(0, 5), kCardRadius, QColor(82, 25, 0, 80));
+        fillRounded(p, card, kCardRadius, vertical(card, kSheetTop, kCard), QPen(kBronze, 3));
+        fillRounded(p, card.adjusted(6, 6, -6, -6), kCardRadius - 5, Qt::NoBrush,
+                    QPen(alpha(kGold, 150), 1.5));
 
         // Left: the mascot among coins; right: crystals and a second chick.
         drawChick(p, QPointF(135, 330), 78, true);
@@ -368,20 +461,37 @@ QImage menuTop()
     });
 }
 
+// The login frames are open parchment: the form and the "xem thêm" link reach past their right
+// and bottom edges onto the card, so the frames paint the card's own sheet and draw no border
+// where a control or the link passes. What is left of them is a gold rule under the tabs, the
+// stars over the sign-in column and the banner's mount.
+const QRectF kTabRule(0, 0.5, 560, 2); // in frame.jpg
+const QRectF kSlide(13, 10, 325, 170); // in news_frame.jpg, where the banner is drawn
+// The mount hugs the slide on its right so the status line (from x 607) keeps its margin.
+const QRectF kBannerMount = kSlide.adjusted(-1.5, -1.5, 1.5, 1.5);
+const qreal kMountPen = 1;
+
 QImage formFrame()
 {
     return paint(
         560, 341,
         [](QPainter &p) {
-            const QRectF r(1, 1, 558, 339);
-            fillRounded(p, r, 12, vertical(r, kField, QColor(0xff, 0xf0, 0xcc)), QPen(kBronze, 2));
-            fillRounded(p, r.adjusted(4, 4, -4, -4), 9, Qt::NoBrush, QPen(alpha(kGold, 140), 1));
-            // The sign-in side (right of the news frame) gets its own soft plate.
-            const QRectF form(346, 14, 206, 314);
-            fillRounded(p, form, 10, vertical(form, QColor(0xff, 0xfb, 0xf0), QColor(0xfd, 0xec, 0xc4)),
-                        QPen(QColor(198, 170, 100, 130), 1));
-            for (qreal x = 420; x <= 480; x += 15)
-                p.fillPath(star(QPointF(x, 24), 3.5, 1.3, 4), alpha(kBronze, 170));
+            const QSizeF size(560, 341);
+            p.fillRect(QRectF(QPointF(0, 0), size), sheetIn(kFormFramePlace, size));
+            // Full under the tabs (263 to 704), fading out before the frame's right edge.
+            QLinearGradient rule(kTabRule.topLeft(), kTabRule.topRight());
+            rule.setColorAt(0, kBronze);
+            rule.setColorAt(0.8, kBronze);
+            rule.setColorAt(0.97, alpha(kBronze, 0));
+            p.fillRect(kTabRule, rule);
+            QLinearGradient shine(kTabRule.topLeft(), kTabRule.topRight());
+            shine.setColorAt(0, alpha(kGold, 200));
+            shine.setColorAt(0.8, alpha(kGold, 200));
+            shine.setColorAt(0.97, alpha(kGold, 0));
+            p.fillRect(QRectF(kTabRule.left(), kTabRule.bottom(), kTabRule.width(), 1), shine);
+            // Over the sign-in column (x 613 to 823 on the screen), clear of the first caption at y 170.
+            for (qreal x = 425; x <= 485; x += 15)
+                p.fillPath(star(QPointF(x, 22), 3.5, 1.3, 4), alpha(kBronze, 170));
         },
         kCard);
 }
@@ -391,12 +501,11 @@ QImage newsFrame()
     return paint(
         345, 330,
         [](QPainter &p) {
-            const QRectF r(1, 1, 343, 328);
-            fillRounded(p, r, 12, kField, QPen(kBronze, 2));
-            // Gold mount around the slide (the slide covers 13, 10, 325 x 170).
-            const QRectF mount(9, 6, 333, 178);
-            fillRounded(p, mount, 7, vertical(mount, kGold, kBronze), QPen(kBrown, 1));
-            p.fillRect(QRectF(13, 10, 325, 170), kBrownDark);
+            const QSizeF size(345, 330);
+            p.fillRect(QRectF(QPointF(0, 0), size), sheetIn(kNewsFramePlace, size));
+            fillRounded(p, kBannerMount, 3, vertical(kBannerMount, kGold, kBronze), QPen(kBrown, kMountPen));
+            p.fillRect(kSlide, kBrownDark);
+            // Between the news rows (design y 364 + 31 n, 26 high).
             p.setPen(QPen(QColor(0xe8, 0xd4, 0xa8), 1, Qt::DashLine));
             for (int n = 0; n < 3; ++n)
                 p.drawLine(QPointF(16, 252.5 + 31 * n), QPointF(335, 252.5 + 31 * n));
@@ -639,23 +748,46 @@ QImage banner(int variant, int width, int height)
 
 // ---- Server selection screen --------------------------------------------------------------------
 
+// The list backdrop, 373 x 223, drawn into 348 x 198 design units. Its edges are thin: the
+// server buttons come within 12 units of the sides and 6 of the bottom, the status line starts
+// 2 units below it and the pager sits 7 units under its top. The header band holds the pager and
+// continues the tile's gradient around the tile.
+const QRectF kListOutline(0, 0, 373, 221);
+const qreal kListRadius = 5;
+const qreal kListBorder = 1.5; // on the top and the sides; one unit at the bottom
+const QRectF kListInterior = kListOutline.adjusted(kListBorder, kListBorder, -kListBorder, -1);
+const qreal kListBandBottom = 38; // the pager's rows end at 37.6 in the picture's rows
+
 QImage listBackdrop()
 {
     return paint(373, 223, [](QPainter &p) {
-        const QRectF r(2, 2, 369, 219);
-        fillRounded(p, r.translated(0, 1), 14, QColor(82, 25, 0, 60));
-        fillRounded(p, r, 14, vertical(r, QColor(0xff, 0xfb, 0xf0), QColor(0xff, 0xec, 0xc0)),
-                    QPen(kBronze, 2));
-        fillRounded(p, r.adjusted(4, 4, -4, -4), 10, Qt::NoBrush, QPen(alpha(kGold, 140), 1));
+        const QSizeF size(373, 223);
+        fillRounded(p, kListOutline, kListRadius, kBronze);
+        QPainterPath interior;
+        interior.addRoundedRect(kListInterior, kListRadius - kListBorder, kListRadius - kListBorder);
+        p.save();
+        p.setClipPath(interior);
+        p.fillRect(kListInterior, vertical(kListInterior, kListTop, kListBottom));
+        const QRectF band(kListInterior.left(), kListInterior.top(), kListInterior.width(),
+                          kListBandBottom - kListInterior.top());
+        const qreal sy = size.height() / kListBackdropPlace.height();
+        QLinearGradient bandFill(
+            QPointF(0, (kBandGradientTop - kListBackdropPlace.top()) * sy),
+            QPointF(0, (kBandGradientTop + kBandGradientHeight - kListBackdropPlace.top()) * sy));
+        bandFill.setColorAt(0, kBandTop);
+        bandFill.setColorAt(1, kBandBottom);
+        p.fillRect(band, bandFill);
+        p.restore();
     });
 }
 
+// Two pixels wide, tiled over the pager; its rows are design rows 251 to 280.
 QImage listHeaderTile()
 {
     return paint(2, 30, [](QPainter &p) {
-        p.fillRect(QRectF(0, 0, 2, 29),
-                   vertical(QRectF(0, 0, 2, 29), QColor(0xff, 0xf9, 0xe4), QColor(0xff, 0xe4, 0x9a)));
-        p.fillRect(QRectF(0, 29, 2, 1), kBronze);
+        p.fillRect(QRectF(0, 0, 2, kBandGradientHeight),
+                   vertical(QRectF(0, 0, 2, kBandGradientHeight), kBandTop, kBandBottom));
+        p.fillRect(QRectF(0, kBandGradientHeight, 2, 1), kBandBottom);
     });
 }
 
@@ -671,6 +803,13 @@ QImage pageArrow(bool next)
     });
 }
 
+// The featured buttons carry their badge (44 x 38 units at the button's top-left, 2 units in)
+// over a seat in the face's corner. The name is centred on the whole button by its style sheet,
+// so the badge keeps to the corner inside the face and above the name's line (it ends 25 units
+// down, the capitals start at about 30).
+const QPointF kBadgeCentre(14.5, 15.5); // in the badge picture
+const qreal kBadgeRadius = 9;
+
 QImage featuredButton(bool hovered)
 {
     return paint(165, 67, [hovered](QPainter &p) {
@@ -682,6 +821,16 @@ QImage featuredButton(bool hovered)
         p.setPen(QPen(alpha(kGoldPale, 120), 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(r.adjusted(5, 5, -5, -5), 10, 10);
+        // The badge's seat: the badge centre seen in this picture (button 178 x 65 units).
+        const QPointF seat((2 + kBadgeCentre.x()) * 165.0 / 178.0, kBadgeCentre.y() * 67.0 / 65.0);
+        QPainterPath face;
+        face.addRoundedRect(r.adjusted(1.25, 1.25, -1.25, -1.25), 12.75, 12.75);
+        p.save();
+        p.setClipPath(face);
+        p.setPen(QPen(alpha(kGold, 200), 1.5));
+        p.setBrush(hovered ? QColor(0xc0, 0x2b, 0x18) : QColor(0x9a, 0x1c, 0x0e));
+        p.drawEllipse(seat, kBadgeRadius + 4.5, kBadgeRadius + 4.5);
+        p.restore();
         drawSparkle(p, QPointF(148, 16), 5, alpha(Qt::white, hovered ? 255 : 170));
         drawSparkle(p, QPointF(140, 52), 3.5, alpha(Qt::white, hovered ? 230 : 140));
     });
@@ -690,43 +839,48 @@ QImage featuredButton(bool hovered)
 QImage serverBadge(bool hot)
 {
     return paint(44, 38, [hot](QPainter &p) {
-        const QPointF c(22, 19);
+        const QPointF c = kBadgeCentre;
+        const qreal r = kBadgeRadius;
         if (hot) { // a flame
+            auto at = [&c, r](qreal x, qreal y) { return QPointF(c.x() + x * r, c.y() + y * r); };
             QPainterPath flame;
-            flame.moveTo(22, 2);
-            flame.cubicTo(30, 12, 37, 17, 35, 26);
-            flame.cubicTo(33, 33, 27, 36, 22, 36);
-            flame.cubicTo(15, 36, 9, 32, 9, 25);
-            flame.cubicTo(9, 19, 14, 16, 15, 10);
-            flame.cubicTo(18, 14, 19, 17, 19, 20);
-            flame.cubicTo(22, 15, 23, 9, 22, 2);
-            QLinearGradient g(QPointF(22, 2), QPointF(22, 36));
+            flame.moveTo(at(0, -1.05));
+            flame.cubicTo(at(0.45, -0.5), at(0.85, -0.2), at(0.75, 0.35));
+            flame.cubicTo(at(0.65, 0.8), at(0.3, 1.0), at(0, 1.0));
+            flame.cubicTo(at(-0.4, 1.0), at(-0.75, 0.75), at(-0.75, 0.3));
+            flame.cubicTo(at(-0.75, -0.05), at(-0.45, -0.25), at(-0.4, -0.6));
+            flame.cubicTo(at(-0.2, -0.35), at(-0.15, -0.2), at(-0.15, 0));
+            flame.cubicTo(at(0, -0.3), at(0.05, -0.65), at(0, -1.05));
+            QLinearGradient g(at(0, -1.05), at(0, 1.0));
             g.setColorAt(0, kGold);
             g.setColorAt(0.5, kOrange);
             g.setColorAt(1, kRed);
-            p.setPen(QPen(QColor(0x8a, 0x12, 0x08), 1.5));
+            p.setPen(QPen(QColor(0x8a, 0x12, 0x08), 1.2));
             p.setBrush(g);
             p.drawPath(flame);
             QPainterPath core;
-            core.moveTo(22, 18);
-            core.cubicTo(27, 24, 28, 28, 26, 31);
-            core.cubicTo(24, 34, 19, 34, 18, 31);
-            core.cubicTo(16, 27, 20, 24, 22, 18);
+            core.moveTo(at(0, -0.05));
+            core.cubicTo(at(0.3, 0.3), at(0.35, 0.55), at(0.22, 0.72));
+            core.cubicTo(at(0.1, 0.88), at(-0.2, 0.88), at(-0.27, 0.72));
+            core.cubicTo(at(-0.38, 0.5), at(-0.15, 0.3), at(0, -0.05));
             p.setPen(Qt::NoPen);
             p.setBrush(kGoldPale);
             p.drawPath(core);
         } else { // a cyan seal with a white star
-            p.setPen(QPen(QColor(0x0e, 0x4f, 0x70), 1.2));
-            p.setBrush(vertical(QRectF(0, 0, 44, 38), kCyanLight, kCyanDeep));
-            p.drawPath(star(c, 18, 14.5, 12));
+            p.setPen(QPen(QColor(0x0e, 0x4f, 0x70), 1.1));
+            p.setBrush(vertical(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r), kCyanLight, kCyanDeep));
+            p.drawPath(star(c, r, r * 0.8, 12));
             p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(Qt::white, 1.2));
-            p.drawEllipse(c, 11.5, 11.5);
-            p.fillPath(star(c, 9, 3.8, 5), Qt::white);
+            p.setPen(QPen(Qt::white, 1));
+            p.drawEllipse(c, r * 0.62, r * 0.62);
+            p.fillPath(star(c, r * 0.5, r * 0.21, 5), Qt::white);
         }
     });
 }
 
+// The server number's label is centred 28 px into the button and the name starts 38 px in
+// (the button is 192 px for 160 here): the chip is centred under the number and ends before
+// the name.
 QImage serverButton(bool hovered)
 {
     return paint(160, 37, [hovered](QPainter &p) {
@@ -739,9 +893,8 @@ QImage serverButton(bool hovered)
                         QPen(QColor(0xd8, 0xa8, 0x50), 1.5));
         const QRectF gloss(2, 2, 156, 14);
         fillRounded(p, gloss, 6, vertical(gloss, QColor(255, 255, 255, 150), QColor(255, 255, 255, 0)));
-        // The chip under the server number.
-        const QRectF chip(5, 5, 26, 27);
-        fillRounded(p, chip, 6,
+        const QRectF chip(15, 5, 16, 27);
+        fillRounded(p, chip, 5,
                     hovered ? vertical(chip, kCyanLight, kCyan)
                             : vertical(chip, QColor(0xe6, 0xf8, 0xff), QColor(0xbf, 0xee, 0xfa)),
                     QPen(kCyanDeep, 1));
@@ -750,10 +903,30 @@ QImage serverButton(bool hovered)
     });
 }
 
+// The search icon (22 x 22 units) sits 4 units under the field's top and 5 from its right end:
+// the field's edge is one pixel with small corners, so the icon keeps clear of it. The edge has
+// the login fields' colour (their border over white), light enough that the stretched picture's
+// smoothing leaves the row under it the face's colour.
+const QRectF kSearchOutline(0, 0, 159, 31);
+const QRectF kSearchFace = kSearchOutline.adjusted(1, 1, -1, -1);
+const qreal kSearchRadius = 3;
+const qreal kSearchShade = 3; // rows of inner shadow under the top edge
+const QColor kSearchShadeColour(111, 53, 18, 40);
+const QColor kFieldEdge(185, 165, 128);
+
 QImage searchField()
 {
-    return paint(
-        159, 31, [](QPainter &p) { insetField(p, QRectF(0.75, 0.75, 157.5, 29.5), 8); }, kCard);
+    return paint(159, 31, [](QPainter &p) {
+        const QSizeF size(159, 31);
+        p.fillRect(QRectF(QPointF(0, 0), size), sheetIn(kSearchFieldPlace, size));
+        fillRounded(p, kSearchOutline, kSearchRadius + 1, kFieldEdge);
+        // Lighter along the top, where the icon is one pixel under the edge.
+        p.fillRect(QRectF(kSearchRadius + 1, 0, kSearchOutline.width() - 2 * (kSearchRadius + 1), 1),
+                   mix(kFieldEdge, kField, 0.35));
+        fillRounded(p, kSearchFace, kSearchRadius, kField);
+        const QRectF shade(kSearchFace.left(), kSearchFace.top(), kSearchFace.width(), kSearchShade);
+        p.fillRect(shade, vertical(shade, kSearchShadeColour, alpha(kSearchShadeColour, 0)));
+    });
 }
 
 QImage searchIcon()
@@ -770,20 +943,23 @@ QImage searchIcon()
         kField);
 }
 
+// The recent box is stretched to 310 x 37 px; its drop-down is the right 24 px. The painted
+// button stays inside those 24 px and clear of the text.
+const QRectF kSelectButton(229, 5, 12.5, 21);
+
 QImage selectBox()
 {
-    return paint(
-        245, 31,
-        [](QPainter &p) {
-            insetField(p, QRectF(0.75, 0.75, 243.5, 29.5), 8);
-            const QRectF button(222, 4, 19, 23);
-            fillRounded(p, button, 5, vertical(button, kCyanLight, kCyanDeep),
-                        QPen(QColor(0x1c, 0x8a, 0xb0), 1));
-            p.setPen(Qt::NoPen);
-            p.setBrush(Qt::white);
-            p.drawPath(polygon({{226.5, 13}, {236.5, 13}, {231.5, 19}}));
-        },
-        kCard);
+    return paint(245, 31, [](QPainter &p) {
+        const QSizeF size(245, 31);
+        p.fillRect(QRectF(QPointF(0, 0), size), sheetIn(kRecentBoxPlace, size));
+        insetField(p, QRectF(0.75, 0.75, 243.5, 29.5), 6);
+        fillRounded(p, kSelectButton, 4, vertical(kSelectButton, kCyanLight, kCyanDeep),
+                    QPen(QColor(0x1c, 0x8a, 0xb0), 1));
+        const QPointF c = kSelectButton.center();
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        p.drawPath(polygon({c + QPointF(-4, -2.5), c + QPointF(4, -2.5), c + QPointF(0, 3)}));
+    });
 }
 
 void paintPlayButton(QPainter &p, const QRectF &r, bool hovered)
@@ -800,8 +976,11 @@ void paintPlayButton(QPainter &p, const QRectF &r, bool hovered)
 
 QImage playButton(bool hovered)
 {
-    return paint(
-        95, 31, [hovered](QPainter &p) { paintPlayButton(p, QRectF(1, 1, 93, 29), hovered); }, kCard);
+    return paint(95, 31, [hovered](QPainter &p) {
+        const QSizeF size(95, 31);
+        p.fillRect(QRectF(QPointF(0, 0), size), sheetIn(kRecentPlayPlace, size));
+        paintPlayButton(p, QRectF(1, 1, 93, 29), hovered);
+    });
 }
 
 QImage playButtonSprite()
@@ -913,6 +1092,105 @@ QImage appIcon(int size)
         drawSunRays(p, QPointF(128, 140), 140, 12, QColor(255, 230, 150, size >= 48 ? 60 : 0));
         drawChick(p, QPointF(128, 140), size >= 32 ? 78 : 88, size >= 48);
     });
+}
+
+// ---- The painted areas the controls sit on ---------------------------------------------------
+
+QVector<PaintedArea> paintedAreaTable()
+{
+    const QString design = QStringLiteral("design");
+    const QSizeF grid(1100, 550);
+    QVector<PaintedArea> areas;
+
+    const qreal edge = kPanelInnerPen / 2;
+    const QColor glossEnd = mix(kRedLight, kRedDeep, kHeaderGloss / kHeaderHeight);
+    areas.append(
+        {QStringLiteral("panelHeader"),
+         design,
+         grid,
+         QRectF(kPanelInner.left() + edge, kPanelInner.top() + edge, kPanelInner.width() - 2 * edge,
+                kHeaderHeight - edge),
+         {kPanelInnerRadius - edge, kPanelInnerRadius - edge, 0, 0},
+         {kRedLight, kRedDeep, over(kRedLight, kHeaderGlossColour), over(glossEnd, kHeaderGlossColour)}});
+
+    const QRectF card = kCardRect.adjusted(kCardInset, kCardInset, -kCardInset, -kCardInset);
+    const qreal cardRadius = kCardRadius - kCardInset;
+    areas.append({QStringLiteral("card"),
+                  design,
+                  grid,
+                  card,
+                  {cardRadius, cardRadius, cardRadius, cardRadius},
+                  {kSheetTop, kCard}});
+
+    // Right of the banner's mount and under the tab rule, to the card's gold line.
+    const qreal formLeft = kNewsFramePlace.left() + kBannerMount.right() + kMountPen / 2 + 0.5;
+    const qreal formTop = kFormFramePlace.top() + kTabRule.bottom() + 1.5;
+    areas.append({QStringLiteral("loginForm"),
+                  design,
+                  grid,
+                  QRectF(formLeft, formTop, card.right() - formLeft, card.bottom() - formTop),
+                  {0, cardRadius, cardRadius, 0},
+                  {kSheetTop, kCard}});
+
+    const QSizeF backdrop(373, 223);
+    const qreal listRadius = (kListRadius - kListBorder) * kListBackdropPlace.width() / backdrop.width();
+    const QRectF band(kListInterior.left(), kListInterior.top(), kListInterior.width(),
+                      kListBandBottom - kListInterior.top());
+    const QRectF bandOnScreen = toDesign(band, kListBackdropPlace, backdrop);
+    areas.append({QStringLiteral("serverListHeader"),
+                  design,
+                  grid,
+                  bandOnScreen,
+                  {listRadius, listRadius, 0, 0},
+                  {kBandTop, bandAt(bandOnScreen.bottom())}});
+    const QRectF list(kListInterior.left(), kListBandBottom, kListInterior.width(),
+                      kListInterior.bottom() - kListBandBottom);
+    areas.append({QStringLiteral("serverList"),
+                  design,
+                  grid,
+                  toDesign(list, kListBackdropPlace, backdrop),
+                  {0, 0, listRadius, listRadius},
+                  {kListTop, kListBottom}});
+
+    areas.append({QStringLiteral("searchFace"),
+                  QStringLiteral("ui/vexa/bg-timkiem.jpg"),
+                  QSizeF(159, 31),
+                  kSearchFace,
+                  {kSearchRadius, kSearchRadius, kSearchRadius, kSearchRadius},
+                  {kField, over(kField, kSearchShadeColour)}});
+    return areas;
+}
+
+QByteArray paintedAreasJson()
+{
+    QJsonArray list;
+    for (const PaintedArea &area : paintedAreaTable()) {
+        QJsonArray fill;
+        for (const QColor &colour : area.fill)
+            fill.append(colour.name());
+        auto round2 = [](qreal v) { return qRound(v * 100) / 100.0; };
+        list.append(QJsonObject{
+            {QStringLiteral("name"), area.name},
+            {QStringLiteral("space"), area.space},
+            {QStringLiteral("spaceSize"), QJsonArray{area.spaceSize.width(), area.spaceSize.height()}},
+            {QStringLiteral("rect"), QJsonArray{round2(area.rect.x()), round2(area.rect.y()),
+                                                round2(area.rect.width()), round2(area.rect.height())}},
+            {QStringLiteral("corners"),
+             QJsonArray{round2(area.corners.topLeft), round2(area.corners.topRight),
+                        round2(area.corners.bottomRight), round2(area.corners.bottomLeft)}},
+            {QStringLiteral("fill"), fill},
+        });
+    }
+    const QJsonObject root{
+        {QStringLiteral("about"),
+         QStringLiteral("Written by plimo-assetgen. Painted areas the screens' controls sit on: a rectangle "
+                        "(x, y, width, height) with its corners' radii (top left, top right, bottom right, "
+                        "bottom left) in the coordinates of 'space' "
+                        "(the 1100 x 550 design grid, or a control's picture stretched over the control), "
+                        "clear of borders and ornaments, and the colours its fill runs between.")},
+        {QStringLiteral("areas"), list},
+    };
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
 // ---- Output -------------------------------------------------------------------------------------
@@ -1036,6 +1314,9 @@ int main(int argc, char *argv[])
     out.image(QStringLiteral("ui/vexa/choi-ngay.jpg"), playButtonSprite());
     out.image(QStringLiteral("ui/vexa/check-arrow.gif"), checkArrow());
     out.image(QStringLiteral("ui/vexa/bg-chonmaychu.png"), titleRibbon());
+
+    // Not in the bundle: the screens' tests read it from the source tree.
+    out.writeBytes(QStringLiteral("painted-areas.json"), paintedAreasJson());
 
     // The bundle: resource paths ":/assets/<path>" for the files beside the .qrc.
     QByteArray qrc = "<RCC>\n    <qresource prefix=\"/\">\n";
