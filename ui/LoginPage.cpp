@@ -2,6 +2,7 @@
 
 #include "ClearCacheUseCase.h"
 #include "DesignGrid.h"
+#include "ImageButton.h"
 #include "LauncherApiClient.h"
 #include "LoginPanelFrame.h"
 #include "PaintedPanelFrame.h"
@@ -155,14 +156,14 @@ void LoginPage::setupUi()
     forgotPasswordButton->setStyleSheet(QLatin1String(linkStyle));
     connect(forgotPasswordButton, &QPushButton::clicked, this, [] { openPortalHomePage(); });
 
-    loginButton = new QPushButton(panelFrame);
+    loginButton = new ImageButton(panelFrame);
     loginButton->setObjectName(QStringLiteral("loginButton"));
     loginButton->setGeometry(DesignGrid::scaledRect(648, 350, 140, 51));
     loginButton->setCursor(Qt::PointingHandCursor);
     loginButton->setStyleSheet(QLatin1String(signInStyle));
     setLabel(loginButton, QStringLiteral("Đăng nhập"));
 
-    registerButton = new QPushButton(panelFrame);
+    registerButton = new ImageButton(panelFrame);
     registerButton->setObjectName(QStringLiteral("registerButton"));
     registerButton->setGeometry(DesignGrid::scaledRect(619, 426, 198, 53));
     registerButton->setCursor(Qt::PointingHandCursor);
@@ -218,6 +219,9 @@ void LoginPage::onLoginButtonClicked()
     statusLabel->setText(QStringLiteral("Đang đăng nhập..."));
     loginButton->setEnabled(false);
     registerButton->setEnabled(false);
+    // A focused button handed its focus on as Tab does, and the account field then selected all
+    // its text: the next keystroke would erase the name.
+    accountEdit->deselect();
 
     // The client keeps the callback; the page may be gone by the time the portal answers.
     QPointer<LoginPage> self(this);

@@ -3,6 +3,7 @@
 #include "DesignGrid.h"
 #include "LauncherDefaults.h"
 
+#include <QChildEvent>
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -141,12 +142,36 @@ bool PaintedPanelFrame::clearHover()
     return setHoveredTab(-1);
 }
 
-void PaintedPanelFrame::leaveEvent(QEvent *event)
+void PaintedPanelFrame::leaveHover()
 {
     if (clearHover())
         update();
     setCursor(Qt::ArrowCursor);
+}
+
+void PaintedPanelFrame::leaveEvent(QEvent *event)
+{
+    leaveHover();
     QFrame::leaveEvent(event);
+}
+
+// The panel gets no leave event when the pointer moves onto a control lying on it, nor the
+// moves over the control: the controls' enter events stand for it.
+bool PaintedPanelFrame::event(QEvent *event)
+{
+    if (event->type() == QEvent::ChildAdded) {
+        QObject *child = static_cast<QChildEvent *>(event)->child();
+        if (child->isWidgetType())
+            child->installEventFilter(this);
+    }
+    return QFrame::event(event);
+}
+
+bool PaintedPanelFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Enter)
+        leaveHover();
+    return QFrame::eventFilter(watched, event);
 }
 
 void openPortalHomePage()

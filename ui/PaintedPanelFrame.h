@@ -37,8 +37,12 @@ protected:
     void releaseOnTabs(const QPoint &designPoint);
     // True when the hovered tab changed.
     bool setHoveredTab(int tab);
+    // The pointer left the panel's own areas: highlights off, the arrow cursor.
+    void leaveHover();
 
     void leaveEvent(QEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     QPixmap panelPicture;
     QPixmap menuPicture;

@@ -2,6 +2,7 @@
 
 #include "ClearCacheUseCase.h"
 #include "DesignGrid.h"
+#include "ImageButton.h"
 #include "PlaceholderLineEdit.h"
 #include "ServerSelectPanelFrame3.h"
 #include "WindowButtons.h"
@@ -123,10 +124,11 @@ void carryServer(QPushButton *button, const QJsonValue &server)
     button->setProperty("serverName", serverName(server));
 }
 
+// Buttons whose face is a picture draw no focus rectangle; the text links keep theirs.
 QPushButton *makeButton(QWidget *parent, const char *objectName, const QRect &designRect,
-                        const QString &styleSheet, const QString &text = QString())
+                        const QString &styleSheet, const QString &text = QString(), bool picture = true)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = picture ? new ImageButton(parent, text) : new QPushButton(text, parent);
     button->setObjectName(QLatin1String(objectName));
     button->setGeometry(DesignGrid::scaledRect(designRect));
     button->setStyleSheet(styleSheet);
@@ -217,7 +219,7 @@ void ServerSelectPage::setupUi()
     userIdLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
     logoutButton = makeButton(panelFrame, "logoutButton", QRect(724, 175, 112, 18),
-                              QLatin1String(logoutStyle), QStringLiteral("Thoát Tài Khoản"));
+                              QLatin1String(logoutStyle), QStringLiteral("Thoát Tài Khoản"), false);
 
     searchEdit = new PlaceholderLineEdit(QColor(0xef, 0xa7, 0x66), panelFrame);
     searchEdit->setObjectName(QStringLiteral("searchEdit"));
@@ -249,7 +251,7 @@ void ServerSelectPage::setupUi()
 
     for (int n = 1; n <= pageCount; ++n) {
         QPushButton *button = makeButton(panelFrame, "pageButton", QRect(506 + 54 * (n - 1), 251, 54, 23),
-                                         QLatin1String(pageStyle), QStringLiteral("Trang %1").arg(n));
+                                         QLatin1String(pageStyle), QStringLiteral("Trang %1").arg(n), false);
         button->setObjectName(QStringLiteral("pageButton%1").arg(n));
         button->hide();
         pageButtons.append(button);
