@@ -1,23 +1,31 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the launcher, its tools and its tests need.
-# Safe to run again: apt-get skips what is already there.
+# Safe to run again: apt-get skips what is already there. apt-get's own output goes to a log
+# file; what went wrong, and what to do about it, is said in one line on standard error.
 set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5svg5
-    libcpp-httplib-dev libssl-dev zlib1g-dev
-    libxcb1-dev libxcb-icccm4-dev
-    xvfb xauth xdotool x11-utils
+    # httplib.h is compiled with the OpenSSL, zlib and Brotli support its pkg-config flags switch on
+    libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
+    libxcb1-dev
+    xvfb xauth  # xvfb-run, which makes its X authority file with xauth
+    xdotool  # the end-to-end test of the binary types and clicks with it
     procps  # pkill: the demo ends the launcher under xvfb-run by its parent
-    fonts-dejavu-core
+    util-linux  # setpriv: tests run the launcher's file handling as an ordinary user
+    fonts-dejavu-core  # the asset painter's font
     fonts-liberation2  # "Arial" with its own metrics, so server names measure as on Windows
     libbenchmark-dev
     clang libclang-rt-14-dev  # the fuzz targets: libFuzzer and its sanitizers
     libqt5gui5 libqt5svg5  # image plug-ins of the resources: jpeg, gif, ico; svg
+    dpkg-dev file  # cpack -G DEB: dpkg-shlibdeps computes the dependencies, file finds the binaries
+    appstream desktop-file-utils  # the install test validates the metainfo and the desktop file
     g++-mingw-w64-x86-64-posix  # cross-compiles the Win32 core, its stand-in and driver (with windres)
     wine wine64  # runs them: the test label wine
 )
+
+say() { echo "install-deps: $*" >&2; }
 
 missing=()
 for p in "${packages[@]}"; do
@@ -25,8 +33,38 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if ! command -v apt-get >/dev/null 2>&1; then
+    say "no apt-get here, and these Debian packages are missing: ${missing[*]}; install them with this system's package manager"
+    exit 1
+fi
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+        say "installing the missing packages needs root and there is no sudo: run this script as root, or have root run: apt-get install ${missing[*]}"
+        exit 1
+    fi
+    if ! sudo -v; then
+        say "sudo did not let $(id -un) install packages: run this script as root, or have root run: apt-get install ${missing[*]}"
+        exit 1
+    fi
+    sudo=(sudo)
+fi
+
+log=$(mktemp -t plimo-install-deps.XXXXXX.log)
+echo "install-deps: installing ${missing[*]} (apt-get's output: $log)"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update
-$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+if ! "${sudo[@]}" apt-get update -q >"$log" 2>&1; then
+    say "apt-get update failed ($(grep -m1 '^E: ' "$log" || echo "see $log")): fix that and run this again"
+    exit 1
+fi
+# Unreachable package servers are only a warning to apt-get update; the installation would then
+# fail package by package.
+if grep -q -e '^W: Failed to fetch' -e '^W: Some index files failed to download' -e '^Err:' "$log"; then
+    say "the package lists could not be fetched (no network, or a package source that cannot be reached; details in $log): check the connection and the sources in /etc/apt/sources.list*, then run this again"
+    exit 1
+fi
+if ! "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}" >"$log" 2>&1; then
+    say "apt-get could not install the packages ($(grep -m1 '^E: ' "$log" || echo "see $log")): fix that and run this again"
+    exit 1
+fi
+rm -f "$log"
