@@ -1,26 +1,35 @@
 #!/usr/bin/env bash
 # Builds everything, starts the development portal on a free port and runs the launcher against
-# it, with the projector stand-in beside it. The launcher's settings, log, caches and Flash files go
-# under build/demo, never into the user's own folders. The portal stops when the launcher ends,
-# however it ends. Without a display the launcher runs on a virtual X server.
+# it, with the projector stand-in beside it. Everything the launcher, Qt and xvfb-run write per
+# user (settings, data and log, caches, the Flash folders, temporary and runtime files) goes under
+# build/demo, never into the user's own folders. The portal stops when the launcher ends, however
+# it ends. Without a display the launcher runs on a virtual X server; Ctrl+C stops it.
+# PLIMO_DEMO_NO_BUILD=1 runs the build as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+[ -n "${PLIMO_DEMO_NO_BUILD:-}" ] || bash scripts/build.sh
 build=$(cd "${PLIMO_BUILD_DIR:-build}" && pwd)
 standin=$build/bin/runtime/flashplayer_sa.exe
 [ -x "$standin" ] || { echo "run-demo: the projector stand-in is missing: $standin" >&2; exit 1; }
 
+demo=$build/demo
 portal_pid='' launcher_pid=''
 stop() {
     if [ -n "$launcher_pid" ]; then
-        # Under xvfb-run only the launcher is ended, so that xvfb-run still stops its X server.
+        local xserver
+        xserver=$(pgrep -x -P "$launcher_pid" Xvfb || true)
+        # Under xvfb-run only the launcher is ended, so that xvfb-run still stops its X server and
+        # removes its folder.
         pkill -TERM -x -P "$launcher_pid" plimo-launcher || kill "$launcher_pid" 2>/dev/null || true
         wait "$launcher_pid" 2>/dev/null || true
+        # xvfb-run does not wait for its X server to go.
+        [ -z "$xserver" ] || timeout 10 tail --pid="$xserver" -s 0.05 -f /dev/null || true
     fi
     if [ -n "$portal_pid" ]; then
         kill "$portal_pid" 2>/dev/null || true
         wait "$portal_pid" 2>/dev/null || true
     fi
+    rm -rf "$demo/tmp"
 }
 trap stop EXIT
 trap 'exit 130' INT
@@ -32,21 +41,27 @@ read -r -t 30 -u "$portal_out" base_url || { echo "run-demo: the development por
 cat <&"$portal_out" & # the accounts it offers
 exec {portal_out}<&-
 
-demo=$build/demo
-mkdir -p "$demo/config/PlimoMerovik"
+mkdir -p "$demo/config/PlimoMerovik" "$demo/tmp"
 printf '[launcher]\nbaseUrl=%s\n' "$base_url" > "$demo/config/PlimoMerovik/Plimo Launcher.ini"
 echo "launcher -> $base_url (its files: $demo)"
-# Settings, the log and the Flash trust file (data), caches, and the Flash folders "Xóa cache" clears.
+# Settings; the log and the Flash trust file (data); caches; the Flash folders "Xóa cache" clears;
+# temporary files, xvfb-run's among them.
 export XDG_CONFIG_HOME=$demo/config XDG_DATA_HOME=$demo/data XDG_CACHE_HOME=$demo/cache \
-    APPDATA=$demo/appdata LOCALAPPDATA=$demo/localappdata
+    APPDATA=$demo/appdata LOCALAPPDATA=$demo/localappdata TMPDIR=$demo/tmp
+# Without a session's runtime folder Qt would make one in the system's temporary folder.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    mkdir -p -m 0700 "$demo/runtime"
+    export XDG_RUNTIME_DIR=$demo/runtime
+fi
 
 run=("$build/bin/plimo-launcher" "$@")
 if [ -z "${DISPLAY:-}" ]; then
-    echo "run-demo: no DISPLAY, so the launcher runs under xvfb-run, on an invisible virtual screen" >&2
+    echo "run-demo: no DISPLAY, so the launcher runs on a virtual screen (xvfb-run) that nothing shows; press Ctrl+C to stop it and the portal" >&2
     run=(xvfb-run -a -s "-screen 0 1920x1080x24" "${run[@]}")
 fi
-# In the background, so that a signal to this script is handled at once, not after the launcher.
-"${run[@]}" &
+# In a session of its own, so that Ctrl+C reaches this script alone and stop() ends the launcher
+# in order; in the background, so that a signal is handled at once, not after the launcher.
+setsid "${run[@]}" &
 launcher_pid=$!
 status=0
 wait "$launcher_pid" || status=$?
