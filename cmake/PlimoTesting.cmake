@@ -1,8 +1,9 @@
 find_package(Qt5 5.15 REQUIRED COMPONENTS Test)
 
-# plimo_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABEL unit|x11] [TIMEOUT <seconds>] [ASSETS])
+# plimo_add_test(<name> SOURCES <files...> [LIBS <targets...>] [LABEL unit|x11|wine] [TIMEOUT <seconds>] [ASSETS])
 #   unit: runs on the offscreen platform, no display needed.
 #   x11:  needs an X server (the test command runs CTest inside xvfb-run).
+#   wine: belongs with the Win32 core run under Wine (tests/win32); sets no environment of its own.
 #   ASSETS: links the compiled resource images.
 function(plimo_add_test name)
     cmake_parse_arguments(T "ASSETS" "LABEL;TIMEOUT" "SOURCES;LIBS" ${ARGN})
