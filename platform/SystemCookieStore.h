@@ -16,7 +16,7 @@ class SystemCookieStore : public PlatformService<SystemCookieStore, createSystem
 public:
     virtual ~SystemCookieStore() = default;
 
-    // Stores one cookie, given as "name=value; path=..." data, for the target URL. Session
-    // cookies only: no expiry is given.
+    // Stores one cookie, given as "name=value; path=...; expires=..." data, for the target URL.
+    // The expiry is what makes it visible to other processes, the projector among them.
     virtual void setCookie(const QString &targetUrl, const QString &cookieData) = 0;
 };
