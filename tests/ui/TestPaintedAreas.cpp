@@ -5,14 +5,19 @@
 #include "ServerSelectPanelFrame3.h"
 #include "TestEnvironment.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 // Every control of both screens sits inside the painted area meant for it: the pixels in a ring
@@ -29,6 +34,7 @@ private slots:
     void cleanup();
 
     void tableNamesEveryArea();
+    void committedArtIsWhatAssetgenPaints();
     void ringIsInsideArea_data();
     void ringIsInsideArea();
 
@@ -155,6 +161,56 @@ void TestPaintedAreas::tableNamesEveryArea()
     for (const char *name :
          {"panelHeader", "card", "loginForm", "serverListHeader", "serverList", "searchFace"})
         QVERIFY2(areas.contains(QLatin1String(name)), name);
+}
+
+// The table and the pictures the screens load are the program's output, not hand-kept copies.
+void TestPaintedAreas::committedArtIsWhatAssetgenPaints()
+{
+    QTemporaryDir out;
+    QVERIFY(out.isValid());
+    QProcess assetgen;
+    assetgen.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    assetgen.start(QStringLiteral(PLIMO_ASSETGEN), {out.path()});
+    QVERIFY(assetgen.waitForFinished(60000));
+    QCOMPARE(assetgen.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(assetgen.exitCode(), 0);
+
+    const QDir committed(QStringLiteral(PLIMO_ASSETS_DIR));
+    int compared = 0;
+    QDirIterator it(out.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString painted = it.next();
+        const QString relative = QDir(out.path()).relativeFilePath(painted);
+        const QString suffix = QFileInfo(painted).suffix();
+        QFile mine(committed.filePath(relative));
+        QVERIFY2(mine.open(QIODevice::ReadOnly), qPrintable(relative));
+        ++compared;
+        if (suffix != QLatin1String("png") && suffix != QLatin1String("jpg") &&
+            suffix != QLatin1String("gif")) {
+            QFile fresh(painted);
+            QVERIFY(fresh.open(QIODevice::ReadOnly));
+            QVERIFY2(fresh.readAll() == mine.readAll(), qPrintable(relative + QStringLiteral(" differs")));
+            continue;
+        }
+        // Pixels, not bytes: another build of the image libraries may encode the same picture
+        // differently, and a JPEG decoder may round differently.
+        const QImage a = QImage(painted).convertToFormat(QImage::Format_ARGB32);
+        const QImage b = QImage(committed.filePath(relative)).convertToFormat(QImage::Format_ARGB32);
+        QVERIFY2(!a.isNull() && a.size() == b.size(), qPrintable(relative));
+        const int tolerance = suffix == QLatin1String("jpg") ? 3 : 0;
+        int worst = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            const QRgb *pa = reinterpret_cast<const QRgb *>(a.constScanLine(y));
+            const QRgb *pb = reinterpret_cast<const QRgb *>(b.constScanLine(y));
+            for (int x = 0; x < a.width(); ++x) {
+                worst = std::max(
+                    {worst, std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
+                     std::abs(qBlue(pa[x]) - qBlue(pb[x])), std::abs(qAlpha(pa[x]) - qAlpha(pb[x]))});
+            }
+        }
+        QVERIFY2(worst <= tolerance, qPrintable(QStringLiteral("%1 differs by %2").arg(relative).arg(worst)));
+    }
+    QVERIFY(compared > 30);
 }
 
 void TestPaintedAreas::ringIsInsideArea_data()
