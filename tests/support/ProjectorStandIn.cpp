@@ -10,8 +10,10 @@
 
 namespace {
 const char *const knobs[] = {
-    "NO_WINDOW", "WINDOW_DELAY_MS", "CLASS",         "DECOYS",    "RESIZE_AFTER_MS",
-    "RESIZE_TO", "LARGE_CHILD",     "EXIT_AFTER_MS", "EXIT_CODE", "ABORT_AFTER_MS",
+    "NO_WINDOW",    "WINDOW_DELAY_MS", "CLASS",           "DECOYS",        "RESIZE_AFTER_MS",
+    "RESIZE_TO",    "LARGE_CHILD",     "EXIT_AFTER_MS",   "EXIT_CODE",     "ABORT_AFTER_MS",
+    "EXIT_ON",      "ABORT_ON",        "RESIZE_EVERY_MS", "RESIZE_FOR_MS", "DESTROY_WINDOW_AFTER_MS",
+    "IGNORE_CLOSE",
 };
 
 QByteArray knobName(const char *knob)

@@ -14,11 +14,22 @@
 //   PLIMO_STANDIN_EXIT_AFTER_MS=M     exit M ms after the start ...
 //   PLIMO_STANDIN_EXIT_CODE=N         ... with code N (default 0)
 //   PLIMO_STANDIN_ABORT_AFTER_MS=M    abort (crash) M ms after the start
+//   PLIMO_STANDIN_EXIT_ON=map|reparent   exit (with EXIT_CODE) the moment its window is mapped or
+//                                     reparented
+//   PLIMO_STANDIN_ABORT_ON=map|reparent  abort at that moment
+//   PLIMO_STANDIN_RESIZE_EVERY_MS=N   from its reparent on, resize its own window every N ms,
+//                                     between RESIZE_TO and 640x480 in turn ...
+//   PLIMO_STANDIN_RESIZE_FOR_MS=M     ... for M ms (default 10000)
+//   PLIMO_STANDIN_DESTROY_WINDOW_AFTER_MS=N  destroy its own window N ms after it was reparented
+//                                     and go on running without one
+//   PLIMO_STANDIN_IGNORE_CLOSE=1      ignore WM_DELETE_WINDOW, SIGTERM, SIGINT and SIGHUP, and go on
+//                                     running when its window is destroyed: only SIGKILL ends it
+//                                     (its parent's death still does)
 //
 // Log lines: "pid P", "argc N", "arg I VALUE", "env NAME=VALUE", "decoy KIND 0xID",
 // "window 0xID", "child large|small 0xID", "map NS", "reparent NS 0xPARENT", "configure WxH",
-// "resize WxH", "focus-in", "key KEYCODE", "decoy-reparent 0xID 0xPARENT", "closed", with NS on the
-// monotonic clock in ns.
+// "resize WxH", "focus-in", "key KEYCODE", "decoy-reparent 0xID 0xPARENT", "closed", "destroyed",
+// "close-ignored", "signal-ignored N", "window-gone", "exit N", with NS on the monotonic clock in ns.
 
 #include <xcb/xcb.h>
 
@@ -42,6 +53,7 @@ extern char **environ;
 namespace {
 
 FILE *logFile = nullptr;
+bool ignoreClose = false;
 
 int64_t nowNs()
 {
@@ -85,6 +97,18 @@ bool envFlag(const char *name)
 {
     const char *value = std::getenv(name);
     return value && *value && std::strcmp(value, "0") != 0;
+}
+
+// Async-signal-safe: only write(2) on the log's descriptor.
+void logIgnoredSignal(int number)
+{
+    if (!logFile)
+        return;
+    char line[] = "signal-ignored 00\n";
+    line[15] = char('0' + number / 10 % 10);
+    line[16] = char('0' + number % 10);
+    const ssize_t written = write(fileno(logFile), line, sizeof(line) - 1);
+    (void)written;
 }
 
 [[noreturn]] void crash()
@@ -140,6 +164,9 @@ private:
     void createMainWindow();
     void draw();
     bool handle(const xcb_generic_event_t *event);
+    // EXIT_ON / ABORT_ON: ends the stand-in when moment is the one they name.
+    void endIfAskedAt(const char *moment) const;
+    void resizeTo(int width, int height);
 
     std::string url;
     Deadlines deadlines;
@@ -156,8 +183,36 @@ private:
     int64_t resizeAt = -1;
     bool resized = false;
     bool reparented = false;
+    // Once its window is gone it is never made again.
+    bool windowGone = false;
+    int64_t resizeEvery = -1;
+    int64_t nextResize = -1;
+    int64_t resizeUntil = -1;
+    unsigned resizes = 0;
+    int64_t destroyAt = -1;
+    bool destroyedOwnWindow = false;
     unsigned frame = 0;
 };
+
+void StandIn::endIfAskedAt(const char *moment) const
+{
+    const char *exitOn = std::getenv("PLIMO_STANDIN_EXIT_ON");
+    const char *abortOn = std::getenv("PLIMO_STANDIN_ABORT_ON");
+    if (abortOn && std::strcmp(abortOn, moment) == 0)
+        crash();
+    if (exitOn && std::strcmp(exitOn, moment) == 0) {
+        logLine("exit " + std::to_string(deadlines.exitCode));
+        std::exit(deadlines.exitCode);
+    }
+}
+
+void StandIn::resizeTo(int w, int h)
+{
+    const uint32_t size[] = {uint32_t(w), uint32_t(h)};
+    xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    xcb_flush(connection);
+    logLine("resize " + std::to_string(w) + "x" + std::to_string(h));
+}
 
 xcb_atom_t StandIn::atom(const char *name)
 {
@@ -292,8 +347,10 @@ bool StandIn::handle(const xcb_generic_event_t *event)
         break;
     case XCB_MAP_NOTIFY: {
         const auto *mapped = reinterpret_cast<const xcb_map_notify_event_t *>(event);
-        if (mapped->window == window)
+        if (mapped->window == window) {
             logLine("map " + std::to_string(nowNs()));
+            endIfAskedAt("map");
+        }
         break;
     }
     case XCB_REPARENT_NOTIFY: {
@@ -306,10 +363,20 @@ bool StandIn::handle(const xcb_generic_event_t *event)
         logLine("reparent " + std::to_string(at) + " " + hex(reparent->parent));
         if (!reparented) {
             reparented = true;
+            const int64_t atMs = at / 1000000;
             const long after = envNumber("PLIMO_STANDIN_RESIZE_AFTER_MS", -1);
             if (after >= 0)
-                resizeAt = at / 1000000 + after;
+                resizeAt = atMs + after;
+            resizeEvery = envNumber("PLIMO_STANDIN_RESIZE_EVERY_MS", -1);
+            if (resizeEvery > 0) {
+                nextResize = atMs + resizeEvery;
+                resizeUntil = atMs + envNumber("PLIMO_STANDIN_RESIZE_FOR_MS", 10000);
+            }
+            const long destroyAfter = envNumber("PLIMO_STANDIN_DESTROY_WINDOW_AFTER_MS", -1);
+            if (destroyAfter >= 0)
+                destroyAt = atMs + destroyAfter;
         }
+        endIfAskedAt("reparent");
         break;
     }
     case XCB_CONFIGURE_NOTIFY: {
@@ -334,6 +401,10 @@ bool StandIn::handle(const xcb_generic_event_t *event)
     case XCB_CLIENT_MESSAGE: {
         const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
         if (message->type == wmProtocols && message->data.data32[0] == wmDeleteWindow) {
+            if (ignoreClose) {
+                logLine("close-ignored");
+                break;
+            }
             logLine("closed");
             return false;
         }
@@ -342,6 +413,13 @@ bool StandIn::handle(const xcb_generic_event_t *event)
     case XCB_DESTROY_NOTIFY: {
         const auto *destroyed = reinterpret_cast<const xcb_destroy_notify_event_t *>(event);
         if (destroyed->window == window) {
+            if (ignoreClose || destroyedOwnWindow) {
+                // Lives on without a window, as a projector whose window was taken from it.
+                logLine("window-gone");
+                window = XCB_NONE;
+                windowGone = true;
+                break;
+            }
             logLine("closed");
             return false;
         }
@@ -381,17 +459,36 @@ int StandIn::run()
     for (;;) {
         const int64_t now = nowMs();
         deadlines.check(now);
-        if (window == XCB_NONE && now >= windowAt) {
+        if (window == XCB_NONE && !windowGone && now >= windowAt) {
             createMainWindow();
             nextFrame = now + frameInterval;
         }
+        if (window == XCB_NONE) {
+            resizeAt = -1;
+            nextResize = -1;
+            destroyAt = -1;
+            nextFrame = -1;
+        }
         if (resizeAt >= 0 && !resized && now >= resizeAt) {
             resized = true;
-            const uint32_t size[] = {uint32_t(resizeWidth), uint32_t(resizeHeight)};
-            xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                                 size);
+            resizeTo(resizeWidth, resizeHeight);
+        }
+        if (nextResize >= 0 && now >= nextResize) {
+            // In turn, so that every one is a change whatever the launcher did in between.
+            if (++resizes % 2)
+                resizeTo(resizeWidth, resizeHeight);
+            else
+                resizeTo(640, 480);
+            nextResize = now + resizeEvery;
+            if (nextResize > resizeUntil)
+                nextResize = -1;
+        }
+        if (destroyAt >= 0 && now >= destroyAt) {
+            logLine("destroyed");
+            destroyedOwnWindow = true;
+            xcb_destroy_window(connection, window);
             xcb_flush(connection);
-            logLine("resize " + std::to_string(resizeWidth) + "x" + std::to_string(resizeHeight));
+            destroyAt = -1;
         }
         if (nextFrame >= 0 && now >= nextFrame) {
             draw();
@@ -410,7 +507,8 @@ int StandIn::run()
         }
 
         int64_t wake = nextFrame;
-        for (int64_t at : {deadlines.next(), window == XCB_NONE ? windowAt : -1, resized ? -1 : resizeAt})
+        for (int64_t at : {deadlines.next(), window == XCB_NONE && !windowGone ? windowAt : -1,
+                           resized ? -1 : resizeAt, nextResize, destroyAt})
             if (at >= 0 && (wake < 0 || at < wake))
                 wake = at;
         const int64_t after = nowMs();
@@ -425,10 +523,20 @@ int StandIn::run()
 
 int main(int argc, char **argv)
 {
-    // A test that dies must not leave its projector behind.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (const char *path = std::getenv("PLIMO_STANDIN_LOG"))
         logFile = std::fopen(path, "a");
+    ignoreClose = envFlag("PLIMO_STANDIN_IGNORE_CLOSE");
+    // A test that dies must not leave its projector behind, whatever the projector ignores.
+    prctl(PR_SET_PDEATHSIG, ignoreClose ? SIGKILL : SIGTERM);
+    if (ignoreClose) {
+        struct sigaction action
+        {
+        };
+        action.sa_handler = logIgnoredSignal;
+        sigemptyset(&action.sa_mask);
+        for (int number : {SIGTERM, SIGINT, SIGHUP})
+            sigaction(number, &action, nullptr);
+    }
     logLine("pid " + std::to_string(getpid()));
     logLine("argc " + std::to_string(argc - 1));
     for (int i = 1; i < argc; ++i)
@@ -445,6 +553,8 @@ int main(int argc, char **argv)
     const long abortAfter = envNumber("PLIMO_STANDIN_ABORT_AFTER_MS", -1);
     if (abortAfter >= 0)
         deadlines.abortAt = start + abortAfter;
+    // A deadline of 0 ends it before it so much as connects to the display.
+    deadlines.check(nowMs());
 
     if (envFlag("PLIMO_STANDIN_NO_WINDOW")) {
         for (;;) {
