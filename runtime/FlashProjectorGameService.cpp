@@ -8,7 +8,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +19,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+
+#include <chrono>
 
 namespace {
 
@@ -60,6 +61,30 @@ QString &applicationDirectoryOverride()
     return directory;
 }
 
+qint64 steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+FlashProjectorGameService::Clock &ruleClock()
+{
+    static FlashProjectorGameService::Clock clock = &steadyMilliseconds;
+    return clock;
+}
+
+// An elapsed timer on the rules' clock, so that tests can move time.
+class RuleTimer
+{
+public:
+    void restart() { startedAt = ruleClock()(); }
+    qint64 elapsed() const { return ruleClock()() - startedAt; }
+
+private:
+    qint64 startedAt = 0;
+};
+
 } // namespace
 
 struct FlashProjectorGameService::State
@@ -68,9 +93,9 @@ struct FlashProjectorGameService::State
     QProcess *process = nullptr;
     QTimer attachTimer;
     QTimer layoutTimer;
-    QElapsedTimer launchClock;
-    QElapsedTimer attachClock;
-    QElapsedTimer resizeClock;
+    RuleTimer launchClock;
+    RuleTimer attachClock;
+    RuleTimer resizeClock;
     bool stopping = false;
     bool shown = false;
     bool projectorResized = false;
@@ -120,6 +145,18 @@ FlashProjectorGameService::~FlashProjectorGameService()
 void FlashProjectorGameService::setApplicationDirectory(const QString &directory)
 {
     applicationDirectoryOverride() = directory;
+}
+
+FlashProjectorGameService::Clock FlashProjectorGameService::setClock(Clock clock)
+{
+    const Clock previous = ruleClock();
+    ruleClock() = clock ? clock : &steadyMilliseconds;
+    return previous;
+}
+
+int FlashProjectorGameService::layoutTimerInterval() const
+{
+    return d->layoutTimer.isActive() ? d->layoutTimer.interval() : 0;
 }
 
 QString FlashProjectorGameService::applicationDirectory()

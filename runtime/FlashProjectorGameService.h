@@ -44,6 +44,14 @@ public:
     static void setApplicationDirectory(const QString &directory);
     static QString applicationDirectory();
 
+    // Milliseconds of the monotonic clock that the timing rules read (search time-out, resize grace,
+    // settle and show delays, slower fitting). Tests install one they move by hand; null puts the
+    // steady clock back. Returns the previous one.
+    using Clock = qint64 (*)();
+    static Clock setClock(Clock clock);
+    // The fitting timer's interval while it runs, 0 while it does not.
+    int layoutTimerInterval() const;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

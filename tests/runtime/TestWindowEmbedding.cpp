@@ -8,7 +8,6 @@
 #include <QEvent>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTimer>
 #include <QWidget>
 
 class TestWindowEmbedding : public QObject
@@ -18,8 +17,6 @@ private slots:
     void init();
     void cleanup();
     void capturesIntoHostWithoutShowing();
-    void showRules_data();
-    void showRules();
     void runtimeReadyOncePerLaunch();
     void zeroSizedHostGivesOnePixel();
     void menuPutBackIsStrippedAgain();
@@ -104,68 +101,6 @@ void TestWindowEmbedding::capturesIntoHostWithoutShowing()
     QCOMPARE(windows->callsNamed("postSizeMessage").first().rect.size(), QSize(800, 500));
     QVERIFY(!windows->windows[window].menu);
     QCOMPARE(windows->count("showWithoutActivating"), 0);
-    service.stop();
-}
-
-void TestWindowEmbedding::showRules_data()
-{
-    QTest::addColumn<bool>("withChild");
-    QTest::addColumn<int>("resizeAfter"); // ms after capture the pretend projector resizes itself; -1 never
-    QTest::newRow("child window: first tick") << true << -1;
-    QTest::newRow("resize at 20 ms: first tick 35 ms after it was seen") << false << 20;
-    QTest::newRow("nothing: 950 ms after capture") << false << -1;
-}
-
-void TestWindowEmbedding::showRules()
-{
-    QFETCH(bool, withChild);
-    QFETCH(int, resizeAfter);
-
-    FlashProjectorGameService service(top.get());
-    service.gameWidget()->setGeometry(0, 0, 800, 500);
-    QSignalSpy ready(&service, &IGameRuntimeService::runtimeReady);
-    if (resizeAfter >= 0) {
-        windows->onReparent = [this, &service, resizeAfter, armed = true](WindowId window, WindowId) mutable {
-            if (!armed)
-                return;
-            armed = false;
-            RecordingWindowSystem *pretend = windows;
-            QTimer::singleShot(resizeAfter, Qt::PreciseTimer, &service, [pretend, window] {
-                pretend->windows[window].geometry.setSize(QSize(560, 420));
-            });
-        };
-    }
-    const WindowId window = launchAndCapture(service, QRect(0, 0, 640, 480), withChild);
-    QVERIFY(window);
-    QVERIFY(ready.wait(5000));
-    QCOMPARE(ready.count(), 1);
-
-    const qint64 capturedAt = windows->callsNamed("reparent").first().at;
-    const RecordingWindowSystem::Call shown = windows->callsNamed("showWithoutActivating").first();
-    QCOMPARE(shown.window, window);
-    QList<RecordingWindowSystem::Call> ticks;
-    for (const RecordingWindowSystem::Call &call : windows->callsNamed("clientSize"))
-        if (call.at <= shown.at)
-            ticks << call;
-
-    if (withChild) {
-        QCOMPARE(ticks.size(), 1);
-    } else if (resizeAfter >= 0) {
-        const auto seen =
-            std::find_if(ticks.cbegin(), ticks.cend(), [](const RecordingWindowSystem::Call &tick) {
-                return tick.rect.size() != QSize(800, 500);
-            });
-        QVERIFY(seen != ticks.cend());
-        QVERIFY(shown.at - seen->at >= 35);
-        // The tick before the showing one came before the 35 ms had passed.
-        QVERIFY(ticks.size() >= 2);
-        QVERIFY2(ticks.at(ticks.size() - 2).at - seen->at < 35 + 2,
-                 qPrintable(QStringLiteral("shown late: previous tick %1 ms after the resize was seen")
-                                .arg(ticks.at(ticks.size() - 2).at - seen->at)));
-        QVERIFY(shown.at - capturedAt < 950);
-    } else {
-        QVERIFY(shown.at - capturedAt >= 950);
-    }
     service.stop();
 }
 
