@@ -29,7 +29,8 @@
 // Log lines: "pid P", "argc N", "arg I VALUE", "env NAME=VALUE", "decoy KIND 0xID",
 // "window 0xID", "child large|small 0xID", "map NS", "reparent NS 0xPARENT", "configure WxH",
 // "resize WxH", "focus-in", "key KEYCODE", "decoy-reparent 0xID 0xPARENT", "closed", "destroyed",
-// "close-ignored", "signal-ignored N", "window-gone", "exit N", with NS on the monotonic clock in ns.
+// "close-ignored", "signal-ignored N", "window-gone", "resizing-over COUNT", "exit N", with NS on the
+// monotonic clock in ns.
 
 #include <xcb/xcb.h>
 
@@ -480,8 +481,10 @@ int StandIn::run()
             else
                 resizeTo(640, 480);
             nextResize = now + resizeEvery;
-            if (nextResize > resizeUntil)
+            if (nextResize > resizeUntil) {
                 nextResize = -1;
+                logLine("resizing-over " + std::to_string(resizes));
+            }
         }
         if (destroyAt >= 0 && now >= destroyAt) {
             logLine("destroyed");
