@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <csignal>
 
@@ -52,6 +54,14 @@ QStringList ProjectorStandIn::values(const QString &key) const
         if (line.startsWith(prefix))
             result.append(line.mid(prefix.size()));
     return result;
+}
+
+bool ProjectorStandIn::hasLogged(const QString &key) const
+{
+    const QString prefix = key + QLatin1Char(' ');
+    const QStringList lines = log();
+    return std::any_of(lines.cbegin(), lines.cend(),
+                       [&](const QString &line) { return line == key || line.startsWith(prefix); });
 }
 
 QString ProjectorStandIn::value(const QString &key) const

@@ -23,7 +23,8 @@ public:
     // The rest of every log line that starts with key and a space.
     QStringList values(const QString &key) const;
     QString value(const QString &key) const;
-    bool hasLogged(const QString &key) const { return !values(key).isEmpty(); }
+    // A line that is key alone or key and a value.
+    bool hasLogged(const QString &key) const;
     qint64 processId() const { return value(QStringLiteral("pid")).toLongLong(); }
     // The main window, once created.
     WindowId window() const;
