@@ -225,6 +225,12 @@ bool FlashProjectorGameService::launch(const GameLaunchInfo &info)
             d->stopping = true;
             d->process = nullptr;
         }
+        // A start the system still holds is ended here, the way stop ends a game, rather than by
+        // the process object's destructor with its warning and its long wait.
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(killTimeout);
+        }
         delete process;
         return false;
     }
