@@ -1,6 +1,7 @@
-// A projector that resizes its own window every 10 ms for 10 s, under Xvfb with the real stand-in
-// and the real X11 window system: the launcher fits it back once per resize, not in a loop, and
-// ends with the window at the game area's size. The launcher's CPU over the storm is printed.
+// Projector faults that are the runtime's alone, under Xvfb with the real stand-in and the real X11
+// window system, the service's requests counted: a projector that resizes its own window every
+// 10 ms for 10 s is fitted back once per resize, not in a loop; one whose window goes before it was
+// shown keeps its game until its process ends. The launcher's CPU over each is printed.
 #include "FlashProjectorGameService.h"
 #include "GameLaunchInfo.h"
 #include "GamePage.h"
@@ -94,18 +95,37 @@ qint64 cpuMicroseconds()
 
 } // namespace
 
-class TestX11ResizeStorm : public QObject
+class TestX11ProjectorFaults : public QObject
 {
     Q_OBJECT
 private slots:
     void initTestCase() { QVERIFY2(probe.connected(), "needs an X server"); }
+    void init();
+    void cleanup();
     void fitsOncePerResizeWithoutALoop();
+    void windowGoneBeforeItWasShown();
 
 private:
     X11Probe probe;
+    std::unique_ptr<WindowSystem> real;
+    CountingWindowSystem *windows = nullptr;
 };
 
-void TestX11ResizeStorm::fitsOncePerResizeWithoutALoop()
+void TestX11ProjectorFaults::init()
+{
+    real = WindowSystem::setInstance(nullptr);
+    auto counting = std::make_unique<CountingWindowSystem>(*real);
+    windows = counting.get();
+    WindowSystem::setInstance(std::move(counting));
+}
+
+void TestX11ProjectorFaults::cleanup()
+{
+    windows = nullptr;
+    WindowSystem::setInstance(std::move(real));
+}
+
+void TestX11ProjectorFaults::fitsOncePerResizeWithoutALoop()
 {
     TestEnvironment environment;
     ProjectorStandIn standIn(environment);
@@ -114,16 +134,7 @@ void TestX11ResizeStorm::fitsOncePerResizeWithoutALoop()
     standIn.set("RESIZE_FOR_MS", QStringLiteral("10000"));
     standIn.set("RESIZE_TO", QStringLiteral("560x420"));
 
-    std::unique_ptr<WindowSystem> real = WindowSystem::setInstance(nullptr);
-    auto counting = std::make_unique<CountingWindowSystem>(*real);
-    CountingWindowSystem &windows = *counting;
-    WindowSystem::setInstance(std::move(counting));
-    struct Restore
-    {
-        std::unique_ptr<WindowSystem> &real;
-        ~Restore() { WindowSystem::setInstance(std::move(real)); }
-    } restore{real};
-
+    CountingWindowSystem &windows = *this->windows;
     GamePage page;
     page.resize(1260, 760);
     page.show();
@@ -185,5 +196,46 @@ void TestX11ResizeStorm::fitsOncePerResizeWithoutALoop()
     QVERIFY(!processAlive(pid));
 }
 
-QTEST_MAIN(TestX11ResizeStorm)
-#include "TestX11ResizeStorm.moc"
+// The stand-in destroys its window at once after the capture and lives on for a while: the game
+// stays covered (never announced ready), the fitting looks for the window at its own pace, and
+// the game ends, with no reason, when the process does.
+void TestX11ProjectorFaults::windowGoneBeforeItWasShown()
+{
+    TestEnvironment environment;
+    ProjectorStandIn standIn(environment);
+    standIn.set("DESTROY_WINDOW_AFTER_MS", QStringLiteral("0"));
+    standIn.set("EXIT_AFTER_MS", QStringLiteral("3000"));
+
+    GamePage page;
+    page.resize(1260, 760);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QSignalSpy ready(&page, &GamePage::gameReady);
+    QSignalSpy exited(&page, &GamePage::gameExited);
+    GameLaunchInfo info;
+    info.setSwfUrl(ProjectorStandIn::swfUrl());
+    const qint64 cpuBefore = cpuMicroseconds();
+    QElapsedTimer wall;
+    wall.start();
+    page.startGame(info);
+    auto *runtime = page.findChild<IGameRuntimeService *>();
+    QVERIFY(runtime && runtime->isRunning());
+
+    QVERIFY(exited.wait(20000));
+    const qint64 cpu = cpuMicroseconds() - cpuBefore;
+    const qint64 elapsed = wall.elapsed();
+    QVERIFY(standIn.hasLogged(QStringLiteral("window-gone")));
+    QVERIFY(standIn.hasLogged(QStringLiteral("exit")));
+    qInfo("window gone before it was shown: %d window-system calls in %lld ms, %.1f ms of CPU, "
+          "%.2f %% of one core",
+          windows->calls, elapsed, cpu / 1000.0, 100.0 * cpu / 1000.0 / qMax<qint64>(1, elapsed));
+    QCOMPARE(exited.count(), 1);
+    QCOMPARE(exited.at(0).at(0).toString(), QString());
+    QCOMPARE(ready.count(), 0);
+    QVERIFY(windows->fits <= 1); // at most the capture's own, if the window was still there
+    QVERIFY(!runtime->isRunning());
+    QVERIFY(!processAlive(standIn.processId()));
+}
+
+QTEST_MAIN(TestX11ProjectorFaults)
+#include "TestX11ProjectorFaults.moc"
