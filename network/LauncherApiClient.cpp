@@ -33,10 +33,17 @@ void setManualRedirects(QNetworkRequest &request)
 LauncherApiClient::LauncherApiClient(const QString &baseUrl, QObject *parent)
     : QObject(parent)
     , m_baseUrl(PortalText::normaliseBaseUrl(baseUrl))
-    , networkManager(new QNetworkAccessManager(this))
 {
-    // The game entry reads each redirect itself; nothing may follow one behind its back.
-    networkManager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+QNetworkAccessManager *LauncherApiClient::manager()
+{
+    if (!networkManager) {
+        networkManager = new QNetworkAccessManager(this);
+        // The game entry reads each redirect itself; nothing may follow one behind its back.
+        networkManager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    }
+    return networkManager;
 }
 
 void LauncherApiClient::login(const QString &username, const QString &password, LoginCallback callback)
@@ -46,8 +53,7 @@ void LauncherApiClient::login(const QString &username, const QString &password, 
     passwordHash = hashPassword(password);
 
     qDebug().noquote() << "[LauncherApiClient] Initializing web session at" << m_baseUrl;
-    QNetworkReply *reply =
-        networkManager->get(createBrowserRequest(resolveUrl(QStringLiteral("login.html"))));
+    QNetworkReply *reply = manager()->get(createBrowserRequest(resolveUrl(QStringLiteral("login.html"))));
     // The form carries the name exactly as typed; only the hash of the password is kept.
     const QString typedName = username;
     const QString hash = passwordHash;
@@ -94,7 +100,7 @@ void LauncherApiClient::fetchServerList(ServerListCallback callback)
 {
     qDebug().noquote() << "[LauncherApiClient] Fetching server list from serverlist.ashx";
     QNetworkReply *reply =
-        networkManager->get(createBrowserRequest(resolveUrl(QStringLiteral("serverlist.ashx"))));
+        manager()->get(createBrowserRequest(resolveUrl(QStringLiteral("serverlist.ashx"))));
     connect(reply, &QNetworkReply::finished, this, [reply, callback]() {
         const PortalTransfer::FinishedReply finished = PortalTransfer::takeFinishedReply(reply);
         if (!callback)
@@ -128,7 +134,7 @@ void LauncherApiClient::requestLoginGame(int serverId)
     QNetworkRequest request = createBrowserRequest(resolveUrl(path));
     request.setRawHeader("Referer", resolveUrl(QStringLiteral("login.html")).toUtf8());
     setManualRedirects(request);
-    QNetworkReply *reply = networkManager->get(request);
+    QNetworkReply *reply = manager()->get(request);
     qDebug().noquote() << "[LauncherApiClient] Resolving" << path;
     connect(reply, &QNetworkReply::finished, this, &LauncherApiClient::onGameInfoReplyFinished);
 }
@@ -190,7 +196,7 @@ void LauncherApiClient::requestPlayGame(const QString &pageUrl)
     QNetworkRequest request = createBrowserRequest(pageUrl);
     request.setRawHeader("Referer", resolveUrl(QStringLiteral("LoginGame.aspx")).toUtf8());
     setManualRedirects(request);
-    QNetworkReply *reply = networkManager->get(request);
+    QNetworkReply *reply = manager()->get(request);
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, pageUrl]() { handlePlayGameReply(reply, pageUrl); });
 }
@@ -227,7 +233,7 @@ void LauncherApiClient::handlePlayGameReply(QNetworkReply *reply, const QString 
 
 void LauncherApiClient::completeGameEntry(const QString &pageUrl, const QString &swfUrl)
 {
-    const QList<QNetworkCookie> cookies = networkManager->cookieJar()->cookiesForUrl(QUrl(pageUrl));
+    const QList<QNetworkCookie> cookies = manager()->cookieJar()->cookiesForUrl(QUrl(pageUrl));
     if (cookies.isEmpty()) {
         failGameEntry(QStringLiteral("Không lấy được cookie phiên để mở trò chơi"));
         return;
@@ -249,8 +255,7 @@ void LauncherApiClient::failGameEntry(const QString &message)
 void LauncherApiClient::reloginForGameEntry()
 {
     reloginAttempted = true;
-    QNetworkReply *reply =
-        networkManager->get(createBrowserRequest(resolveUrl(QStringLiteral("login.html"))));
+    QNetworkReply *reply = manager()->get(createBrowserRequest(resolveUrl(QStringLiteral("login.html"))));
     const QString name = username;
     const QString hash = passwordHash;
     connect(reply, &QNetworkReply::finished, this, [this, reply, name, hash]() {
@@ -287,20 +292,20 @@ void LauncherApiClient::logout()
     reloginAttempted = false;
 
     QStringList pairs;
-    const QList<QNetworkCookie> cookies = networkManager->cookieJar()->cookiesForUrl(QUrl(m_baseUrl));
+    const QList<QNetworkCookie> cookies = manager()->cookieJar()->cookiesForUrl(QUrl(m_baseUrl));
     for (const QNetworkCookie &cookie : cookies)
         pairs << QString::fromLatin1(cookie.name() + '=' + cookie.value());
     const QString cookieHeader = pairs.join(QStringLiteral("; "));
 
     // The manager deletes the old jar, its own child, with every cookie of the session.
-    networkManager->setCookieJar(new QNetworkCookieJar(networkManager));
+    manager()->setCookieJar(new QNetworkCookieJar(manager()));
 
     if (cookieHeader.isEmpty())
         return;
     QNetworkRequest request = createBrowserRequest(resolveUrl(QStringLiteral("logout.aspx")));
     setManualRedirects(request);
     request.setRawHeader("Cookie", cookieHeader.toLatin1());
-    QNetworkReply *reply = networkManager->get(request);
+    QNetworkReply *reply = manager()->get(request);
     connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
 }
 
@@ -313,7 +318,7 @@ QNetworkReply *LauncherApiClient::postCheckUser(const QString &name, const QStri
     request.setRawHeader("Content-Type", "application/x-www-form-urlencoded");
     request.setRawHeader("X-Requested-With", "XMLHttpRequest");
     request.setRawHeader("Referer", resolveUrl(QStringLiteral("login.html")).toUtf8());
-    return networkManager->post(request, form);
+    return manager()->post(request, form);
 }
 
 QString LauncherApiClient::resolveUrl(const QString &path) const

@@ -42,6 +42,9 @@ private slots:
     void onGameInfoReplyFinished();
 
 private:
+    // Made on the first request: its making loads the bearer plug-ins and starts their threads,
+    // which the start of the launcher does not wait for.
+    QNetworkAccessManager *manager();
     QString resolveUrl(const QString &path) const;
     QNetworkRequest createBrowserRequest(const QString &url) const;
     QNetworkReply *postCheckUser(const QString &name, const QString &hash);

@@ -14,8 +14,21 @@ constexpr QRect pictureWindow(459, 209, 1000, 600);
 
 GameFrameWidget::GameFrameWidget(QWidget *parent)
     : QWidget(parent)
-    , framePicture(QStringLiteral(":/assets/images/khungPlay.jpg"))
 {
+}
+
+void GameFrameWidget::loadPicture()
+{
+    if (framePicture.isNull())
+        framePicture = QPixmap(QStringLiteral(":/assets/images/khungPlay.jpg"));
+}
+
+void GameFrameWidget::showEvent(QShowEvent *event)
+{
+    // Before the window maps, so that the decoding never lands between a projector's start and
+    // its capture.
+    loadPicture();
+    QWidget::showEvent(event);
 }
 
 QRect gameAreaRect(const QWidget *frameWidget)
@@ -52,6 +65,7 @@ void GameFrameWidget::paintEvent(QPaintEvent *event)
 {
     const qreal ratio = devicePixelRatioF();
     if (paintedFrame.isNull() || paintedFrame.size() != size() * ratio) {
+        loadPicture();
         paintedFrame = QPixmap(size() * ratio);
         paintedFrame.setDevicePixelRatio(ratio);
         QPainter framePainter(&paintedFrame);

@@ -11,9 +11,14 @@ public:
     explicit GameFrameWidget(QWidget *parent = nullptr);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Decoded when the frame is first shown, not with the launcher's start: the game window stays
+    // hidden until a game starts, and the picture is 8 MB decoded.
+    void loadPicture();
+
     QPixmap framePicture;
     // The painted frame at the current size: scaling the picture takes milliseconds, and the frame is
     // repainted whenever the game area's native windows are shown or hidden, as a game starts.

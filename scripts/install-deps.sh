@@ -9,7 +9,8 @@ packages=(
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5svg5
     # httplib.h is compiled with the OpenSSL, zlib and Brotli support its pkg-config flags switch on
     libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
-    libxcb1-dev
+    libxcb1-dev libfontconfig-dev  # the X11 platform layer: its own X connection; the font warm-up
+    libxcb-damage0-dev  # bench: the first-frame grab waits for the window's first paint
     xvfb xauth  # xvfb-run, which makes its X authority file with xauth
     xdotool  # the end-to-end test of the binary types and clicks with it
     procps  # pkill: the demo ends the launcher under xvfb-run by its parent
