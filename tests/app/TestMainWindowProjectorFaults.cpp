@@ -286,6 +286,7 @@ void TestMainWindowProjectorFaults::gameEnds()
     // The next game plays as usual.
     for (const auto &knob : knobs)
         standIn->set(knob.first.constData(), QString());
+    standIn->set("LARGE_CHILD", QStringLiteral("1")); // shown at the first fitting tick
     QTest::mouseClick(serverButton(1), Qt::LeftButton);
     waitForGame();
     QCOMPARE(boxes->shownTexts(), expectedBoxes);
