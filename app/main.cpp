@@ -9,7 +9,10 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QWindow>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -21,6 +24,41 @@ QStringList searchedFolders(const QString &applicationDirectory)
     for (const QString &candidate : candidates)
         folders << QFileInfo(candidate).path();
     return folders;
+}
+
+// Runs a job once, right after a window's first frame: what that frame does not show need not
+// hold it up. The frame is painted and put on the screen while the first expose is handled.
+class AfterFirstFrame : public QObject
+{
+public:
+    AfterFirstFrame(QWindow *window, std::function<void()> job)
+        : QObject(window)
+        , job(std::move(job))
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                job();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> job;
+};
+
+void setApplicationIcon()
+{
+    // Decodes the four pictures of the icon file and hands them to the window manager.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/plimo.ico")));
 }
 
 } // namespace
@@ -35,7 +73,6 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     QApplication::setOrganizationName(QStringLiteral("PlimoMerovik"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.plimomerovik.launcher"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/images/plimo.ico")));
 
     const QString logFolder = Logging::logFolder(
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation), QDir::homePath());
@@ -53,6 +90,11 @@ int main(int argc, char *argv[])
                    << searchedFolders(applicationDirectory);
 
     auto window = std::make_unique<MainWindow>();
+    // The window icon is no part of the window's pixels; it follows the first frame.
+    if (QWindow *native = window->windowHandle())
+        new AfterFirstFrame(native, setApplicationIcon);
+    else
+        setApplicationIcon();
     window->show();
     const int exitCode = app.exec();
 

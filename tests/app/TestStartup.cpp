@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 // Runs the real launcher binary on the X server and closes its window as a user would.
 class TestStartup : public QObject
 {
@@ -80,6 +82,12 @@ private slots:
         QCOMPARE(windows.size(), 1); // the game window stays hidden
         QCOMPARE(x11.geometry(windows.first()).size(), QSize(1320, 660));
         QCOMPARE(x11.title(windows.first()), QStringLiteral("Plimo Launcher"));
+        // Set after the first frame, from the four pictures of the icon file.
+        QTRY_COMPARE_WITH_TIMEOUT(x11.iconSizes(windows.first()).size(), 4, 30000);
+        QList<QSize> iconSizes = x11.iconSizes(windows.first());
+        std::sort(iconSizes.begin(), iconSizes.end(),
+                  [](const QSize &a, const QSize &b) { return a.width() < b.width(); });
+        QCOMPARE(iconSizes, (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {256, 256}}));
 
         x11.requestClose(windows.first());
         QVERIFY(process.waitForFinished(30000));

@@ -117,6 +117,28 @@ QString X11Probe::title(WindowId window)
     return result;
 }
 
+QList<QSize> X11Probe::iconSizes(WindowId window)
+{
+    // _NET_WM_ICON: width, height and width x height pixels, for each picture in turn.
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, xcb_window_t(window), atom("_NET_WM_ICON"),
+                                                XCB_ATOM_CARDINAL, 0, 1 << 20),
+                               nullptr);
+    QList<QSize> sizes;
+    if (reply && reply->format == 32) {
+        const auto *values = static_cast<const uint32_t *>(xcb_get_property_value(reply));
+        const int count = xcb_get_property_value_length(reply) / 4;
+        for (int at = 0; at + 2 <= count;) {
+            const QSize size(int(values[at]), int(values[at + 1]));
+            sizes << size;
+            at += 2 + size.width() * size.height();
+        }
+    }
+    std::free(reply);
+    return sizes;
+}
+
 void X11Probe::requestClose(WindowId window)
 {
     xcb_client_message_event_t event;

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -31,6 +32,8 @@ public:
     // Mapped top-level windows whose _NET_WM_PID is processId.
     QList<WindowId> mappedWindowsOfProcess(qint64 processId);
     QString title(WindowId window);
+    // The sizes of the pictures in the window's icon (_NET_WM_ICON), in their order there.
+    QList<QSize> iconSizes(WindowId window);
     // Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW).
     void requestClose(WindowId window);
 
