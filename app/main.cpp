@@ -2,6 +2,7 @@
 #include "FlashProjectorGameService.h"
 #include "Logging.h"
 #include "MainWindow.h"
+#include "TerminationSignals.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -69,6 +70,7 @@ int main(int argc, char *argv[])
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     chooseEmbeddingDisplayPlatform();
     QApplication app(argc, argv);
+    quitOnTerminationSignals();
     QApplication::setApplicationName(QStringLiteral("Plimo Launcher"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
     QApplication::setOrganizationName(QStringLiteral("PlimoMerovik"));

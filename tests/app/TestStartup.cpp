@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <csignal>
 
 // Runs the real launcher binary on the X server and closes its window as a user would.
 class TestStartup : public QObject
@@ -32,15 +33,21 @@ private slots:
         // per-user application-data folder's runtime) or nowhere.
         QTest::addColumn<QString>("projectorPlace");
         QTest::addColumn<bool>("logWritable");
-        QTest::newRow("projector beside") << "beside" << true;
-        QTest::newRow("projector in the per-user folder") << "per-user" << true;
-        QTest::newRow("no projector") << "" << true;
-        QTest::newRow("no log file") << "beside" << false;
+        // 0: the window is closed; otherwise the signal the session sends to end the launcher.
+        QTest::addColumn<int>("endSignal");
+        QTest::newRow("projector beside") << "beside" << true << 0;
+        QTest::newRow("projector in the per-user folder") << "per-user" << true << 0;
+        QTest::newRow("no projector") << "" << true << 0;
+        QTest::newRow("no log file") << "beside" << false << 0;
+        QTest::newRow("ended by SIGTERM") << "beside" << true << int(SIGTERM);
+        QTest::newRow("ended by Ctrl+C") << "beside" << true << int(SIGINT);
+        QTest::newRow("ended by SIGHUP") << "beside" << true << int(SIGHUP);
     }
     void startsShowsAndExitsCleanly()
     {
         QFETCH(QString, projectorPlace);
         QFETCH(bool, logWritable);
+        QFETCH(int, endSignal);
 
         QTemporaryDir root;
         const QString appDir = root.filePath(QStringLiteral("T"));
@@ -89,7 +96,10 @@ private slots:
                   [](const QSize &a, const QSize &b) { return a.width() < b.width(); });
         QCOMPARE(iconSizes, (QList<QSize>{{16, 16}, {32, 32}, {48, 48}, {256, 256}}));
 
-        x11.requestClose(windows.first());
+        if (endSignal)
+            ::kill(pid_t(pid), endSignal);
+        else
+            x11.requestClose(windows.first());
         QVERIFY(process.waitForFinished(30000));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
