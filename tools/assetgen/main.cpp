@@ -1266,6 +1266,9 @@ int main(int argc, char *argv[])
     if (out.writeBytes(QStringLiteral("images/plimo.ico"), FileFormats::encodeIco(iconImages)))
         out.resources << QStringLiteral("images/plimo.ico");
     out.image(QStringLiteral("images/plimo-256.png"), iconImages.last(), false); // desktop icon, installed
+    // The desktop icon at the icon theme's other sizes, each painted for its size; installed.
+    for (int size : {16, 24, 32, 48, 64, 128})
+        out.image(QStringLiteral("images/plimo-%1.png").arg(size), appIcon(size), false);
     out.image(QStringLiteral("images/khungPlay.jpg"), gameFrame());
 
     out.image(QStringLiteral("ui/auth/panel.png"), panel());
