@@ -151,11 +151,9 @@ bool CacheService::clearFolder(const QString &path, bool recreateWhenMissing, QS
     if (path.trimmed().isEmpty())
         return false;
 
+    // A listed folder that is a link is where the user keeps that folder: it is cleared there.
+    // Links inside it are still removed as links, never followed.
     const QFileInfo folder(path);
-    // A listed folder that is a link points somewhere the user chose; nothing behind it is ours.
-    if (isLink(folder))
-        return false;
-
     if (!folder.isDir()) {
         if (recreateWhenMissing && !QDir().mkpath(path) && errorText)
             *errorText = QStringLiteral("Không thể tạo lại thư mục cache %1").arg(path);

@@ -6,7 +6,8 @@
 
 #include <memory>
 
-// Links inside the cleared folders must go as links: what they point at is not ours.
+// Links inside the cleared folders must go as links: what they point at is not ours. A listed
+// folder that is itself a link is where the user keeps that folder: its contents are cleared.
 class TestCacheLinks : public QObject
 {
     Q_OBJECT
@@ -20,6 +21,8 @@ private slots:
     void linksAreRemovedNotFollowed();
     void listedFolderThatIsALink_data();
     void listedFolderThatIsALink();
+    void listedFolderThatIsADanglingLink_data();
+    void listedFolderThatIsADanglingLink();
 
 private:
     std::unique_ptr<CacheFixture> fixture;
@@ -105,26 +108,62 @@ void TestCacheLinks::linksAreRemovedNotFollowed()
 void TestCacheLinks::listedFolderThatIsALink_data()
 {
     QTest::addColumn<QString>("folder");
-    QTest::newRow("#SharedObjects") << "{SO}";
-    QTest::newRow("sys") << "{SYS}";
-    QTest::newRow("cache beside the executable") << "{A}";
+    QTest::addColumn<bool>("keepsSettings");
+    QTest::newRow("#SharedObjects") << "{SO}" << false;
+    QTest::newRow("sys") << "{SYS}" << true;
+    QTest::newRow("cache beside the executable") << "{A}" << false;
 }
 
 void TestCacheLinks::listedFolderThatIsALink()
 {
     QFETCH(QString, folder);
+    QFETCH(bool, keepsSettings);
 
-    ClearCacheUseCase useCase;
+    // The folder moved elsewhere by the user, with a link left in its place.
+    QVERIFY(fixture->create("{OUT}/moved/site/data.sol"));
+    QVERIFY(fixture->create("{OUT}/moved/settings.sol"));
+    QVERIFY(QFile::link(fixture->expand("{OUT}/documents"), fixture->expand("{OUT}/moved/escape")));
     const QString linkPath = fixture->expand(folder);
     QVERIFY(QDir().mkpath(QFileInfo(linkPath).path()));
-    QVERIFY(QFile::link(fixture->expand("{OUT}/documents"), linkPath));
+    QVERIFY(QFile::link(fixture->expand("{OUT}/moved"), linkPath));
 
+    ClearCacheUseCase useCase;
     QString error;
-    QCOMPARE(useCase.run(fixture->appDir(), &error), 0);
+    QCOMPARE(useCase.run(fixture->appDir(), &error), 1);
     QVERIFY(error.isEmpty());
-    QVERIFY(QFileInfo(linkPath).isSymLink());
+    QCOMPARE(QFileInfo(linkPath).symLinkTarget(), fixture->expand("{OUT}/moved"));
+    QVERIFY(!fixture->present("{OUT}/moved/site"));
+    QVERIFY(!fixture->present("{OUT}/moved/escape"));
+    QCOMPARE(fixture->present("{OUT}/moved/settings.sol"), keepsSettings);
     for (const QString &file : outsideFiles)
-        QVERIFY2(fixture->present(file), qPrintable(file + " was deleted through the link"));
+        QVERIFY2(fixture->present(file), qPrintable(file + " was deleted through a link inside"));
+}
+
+void TestCacheLinks::listedFolderThatIsADanglingLink_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("launcherFolder");
+    QTest::newRow("#SharedObjects") << "{SO}" << false;
+    QTest::newRow("cache beside the executable") << "{A}" << true;
+}
+
+// The launcher's own folder must exist after a clear; a link to nothing stands in its way.
+void TestCacheLinks::listedFolderThatIsADanglingLink()
+{
+    QFETCH(QString, folder);
+    QFETCH(bool, launcherFolder);
+
+    const QString linkPath = fixture->expand(folder);
+    QVERIFY(QDir().mkpath(QFileInfo(linkPath).path()));
+    QVERIFY(QFile::link(fixture->expand("{OUT}/gone"), linkPath));
+
+    ClearCacheUseCase useCase;
+    QString error;
+    QCOMPARE(useCase.run(fixture->appDir(), &error), launcherFolder ? -1 : 0);
+    QCOMPARE(error,
+             launcherFolder ? QStringLiteral("Không thể tạo lại thư mục cache %1").arg(linkPath) : QString());
+    QVERIFY(QFileInfo(linkPath).isSymLink());
+    QVERIFY(!fixture->present("{OUT}/gone"));
 }
 
 QTEST_GUILESS_MAIN(TestCacheLinks)
