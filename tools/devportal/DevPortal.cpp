@@ -12,12 +12,23 @@
 #include <QRandomGenerator>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -116,6 +127,179 @@ QByteArray captchaPng(const QString &code)
     return png;
 }
 
+// A connection's socket as the HTTP library reads and writes it. A scripted fault writes its
+// own bytes and then seals the stream, so that nothing the library writes afterwards reaches the
+// client.
+class PortalStream final : public httplib::Stream
+{
+public:
+    explicit PortalStream(socket_t sock)
+        : sock(sock)
+    {
+    }
+
+    bool is_readable() const override { return bufferStart < bufferEnd || waitFor(POLLIN); }
+    bool is_writable() const override { return !sealed && waitFor(POLLOUT); }
+
+    ssize_t read(char *ptr, size_t size) override
+    {
+        if (bufferStart == bufferEnd) {
+            if (!waitFor(POLLIN))
+                return -1;
+            ssize_t got;
+            do {
+                got = ::recv(sock, buffer, sizeof buffer, 0);
+            } while (got < 0 && errno == EINTR);
+            if (got <= 0)
+                return got;
+            bufferStart = 0;
+            bufferEnd = size_t(got);
+        }
+        const size_t count = std::min(size, bufferEnd - bufferStart);
+        std::memcpy(ptr, buffer + bufferStart, count);
+        bufferStart += count;
+        return ssize_t(count);
+    }
+
+    ssize_t write(const char *ptr, size_t size) override { return sealed ? -1 : sendSome(ptr, size); }
+
+    // A scripted answer's own bytes, written past the seal.
+    bool writeAll(const QByteArray &data)
+    {
+        int offset = 0;
+        while (offset < data.size()) {
+            const ssize_t sent = sendSome(data.constData() + offset, size_t(data.size() - offset));
+            if (sent <= 0)
+                return false;
+            offset += int(sent);
+        }
+        return true;
+    }
+
+    void get_remote_ip_and_port(std::string &ip, int &port) const override
+    {
+        addressOf(&::getpeername, ip, port);
+    }
+    void get_local_ip_and_port(std::string &ip, int &port) const override
+    {
+        addressOf(&::getsockname, ip, port);
+    }
+    socket_t socket() const override { return sock; }
+
+    void seal() { sealed = true; }
+    bool resetOnClose = false;
+
+private:
+    ssize_t sendSome(const char *ptr, size_t size)
+    {
+        if (!waitFor(POLLOUT))
+            return -1;
+        ssize_t sent;
+        // No SIGPIPE when the client has gone: the write just fails.
+        do {
+            sent = ::send(sock, ptr, size, MSG_NOSIGNAL);
+        } while (sent < 0 && errno == EINTR);
+        return sent;
+    }
+
+    bool waitFor(short events) const
+    {
+        pollfd entry{sock, events, 0};
+        int ready;
+        do {
+            ready = ::poll(&entry, 1, ioTimeoutMs);
+        } while (ready < 0 && errno == EINTR);
+        return ready > 0 && (entry.revents & (events | POLLHUP | POLLERR));
+    }
+
+    void addressOf(int (*query)(int, sockaddr *, socklen_t *), std::string &ip, int &port) const
+    {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        ip.clear();
+        port = -1;
+        if (query(sock, reinterpret_cast<sockaddr *>(&address), &length) != 0)
+            return;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (address.ss_family == AF_INET) {
+            const auto *v4 = reinterpret_cast<const sockaddr_in *>(&address);
+            ::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
+            port = ntohs(v4->sin_port);
+        } else if (address.ss_family == AF_INET6) {
+            const auto *v6 = reinterpret_cast<const sockaddr_in6 *>(&address);
+            ::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+            port = ntohs(v6->sin6_port);
+        }
+        ip = text;
+    }
+
+    static constexpr int ioTimeoutMs = 5000;
+    socket_t sock;
+    bool sealed = false;
+    char buffer[4096];
+    size_t bufferStart = 0;
+    size_t bufferEnd = 0;
+};
+
+// The stream of the connection a handler is answering: each connection is served on one thread.
+thread_local PortalStream *currentStream = nullptr;
+
+// The library's server with a connection loop of ours, so that a handler can reach its
+// connection's socket: one request per connection, then an orderly close or a reset.
+class PortalServer final : public httplib::Server
+{
+private:
+    bool process_and_close_socket(socket_t sock) override
+    {
+        PortalStream stream(sock);
+        currentStream = &stream;
+        bool connectionClosed = false;
+        const bool served = process_request(stream, true, connectionClosed, nullptr);
+        currentStream = nullptr;
+        if (stream.resetOnClose) {
+            // A zero linger time makes close() abort the connection with a reset.
+            const linger abort{1, 0};
+            ::setsockopt(sock, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+        } else {
+            ::shutdown(sock, SHUT_RDWR);
+        }
+        ::close(sock);
+        return served;
+    }
+};
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+// Larger bodies go out straight from the script, uncompressed: the library would copy them into
+// its own buffers on a worker thread, whose allocation arena then keeps that much memory resident
+// and makes the client under test look as if it had grown.
+constexpr int largeBodyBytes = 1024 * 1024;
+
+// Whether the library can send the answer as it is.
+bool isWholeAnswer(const DevPortal::Answer &answer)
+{
+    return answer.ending == DevPortal::Answer::Ending::Complete && !answer.chunked && answer.dripBytes <= 0 &&
+           answer.body.size() <= largeBodyBytes;
+}
+
 } // namespace
 
 struct DevPortal::State
@@ -138,7 +322,7 @@ struct DevPortal::State
         QString captchaCode;
     };
 
-    httplib::Server server;
+    PortalServer server;
     std::thread thread;
     std::atomic<bool> listenReturned{false};
     QString host;
@@ -156,6 +340,8 @@ struct DevPortal::State
     QByteArray playGameHtml;
 
     void handle(const httplib::Request &req, httplib::Response &res);
+    void sendRaw(const Answer &answer);
+    bool pause(int milliseconds);
     void answerAsPortal(const QString &endpoint, const Request &request, httplib::Response &res);
     Session *sessionOf(const Request &request);
     Session *sessionOrNew(const Request &request, httplib::Response &res);
@@ -195,6 +381,37 @@ DevPortal::Answer DevPortal::Answer::delayed(int delayMs)
     Answer answer;
     answer.delayMs = delayMs;
     answer.asPortal = true;
+    return answer;
+}
+
+DevPortal::Answer DevPortal::Answer::resetBeforeHeaders()
+{
+    Answer answer;
+    answer.ending = Ending::ResetBeforeHeaders;
+    return answer;
+}
+
+DevPortal::Answer DevPortal::Answer::cutInBody(const QByteArray &body, int afterBytes, Ending ending)
+{
+    Answer answer = text(body);
+    answer.ending = ending;
+    answer.cutAfterBytes = afterBytes;
+    return answer;
+}
+
+DevPortal::Answer DevPortal::Answer::dripped(const QByteArray &body, int pieceBytes, int intervalMs)
+{
+    Answer answer = text(body);
+    answer.dripBytes = pieceBytes;
+    answer.dripIntervalMs = intervalMs;
+    return answer;
+}
+
+DevPortal::Answer DevPortal::Answer::portalWith(const HeaderList &headers)
+{
+    Answer answer;
+    answer.asPortal = true;
+    answer.headers = headers;
     return answer;
 }
 
@@ -274,6 +491,12 @@ DevPortal::DevPortal(const QString &host, int port)
     if (d->port <= 0)
         return;
     d->thread = std::thread([state = d.get()]() {
+        // The library's worker threads start from this one and inherit the mask: a client that
+        // leaves mid-answer must not take the hosting process down.
+        sigset_t pipe;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
         state->server.listen_after_bind();
         state->listenReturned = true;
     });
@@ -382,6 +605,12 @@ void DevPortal::scriptNextAnswer(const QString &endpoint, const Answer &answer)
     d->scripts[endpoint.toLower()].append(answer);
 }
 
+void DevPortal::clearScripts()
+{
+    std::lock_guard<std::mutex> lock(d->mutex);
+    d->scripts.clear();
+}
+
 QList<DevPortal::Request> DevPortal::requests() const
 {
     std::lock_guard<std::mutex> lock(d->mutex);
@@ -451,18 +680,22 @@ void DevPortal::State::handle(const httplib::Request &req, httplib::Response &re
         std::lock_guard<std::mutex> lock(mutex);
         records.append(record);
         auto it = scripts.find(endpoint);
-        if (it != scripts.end() && !it->isEmpty())
-            scripted = it->takeFirst();
-    }
-    if (scripted && scripted->delayMs > 0) {
-        std::unique_lock<std::mutex> lock(mutex);
-        // A stopping portal cuts the wait short instead of holding up its destructor.
-        stopCondition.wait_for(lock, std::chrono::milliseconds(scripted->delayMs),
-                               [this]() { return stopping; });
-        if (stopping) {
-            res.status = 503;
-            return;
+        if (it != scripts.end() && !it->isEmpty()) {
+            Answer &next = it->first();
+            scripted = next;
+            if (next.repeat == 1)
+                it->removeFirst();
+            else if (next.repeat > 1)
+                --next.repeat;
         }
+    }
+    if (scripted && scripted->delayMs > 0 && !pause(scripted->delayMs)) {
+        res.status = 503;
+        return;
+    }
+    if (scripted && !scripted->asPortal && !isWholeAnswer(*scripted)) {
+        sendRaw(*scripted);
+        return;
     }
     if (scripted && !scripted->asPortal) {
         res.status = scripted->status;
@@ -478,6 +711,66 @@ void DevPortal::State::handle(const httplib::Request &req, httplib::Response &re
     }
     std::lock_guard<std::mutex> lock(mutex);
     answerAsPortal(endpoint, record, res);
+    if (scripted) {
+        for (const auto &header : scripted->headers)
+            res.set_header(header.first.constData(), toStd(header.second));
+    }
+}
+
+bool DevPortal::State::pause(int milliseconds)
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    // A stopping portal cuts the wait short instead of holding up its destructor.
+    stopCondition.wait_for(lock, std::chrono::milliseconds(milliseconds), [this]() { return stopping; });
+    return !stopping;
+}
+
+// The answer written byte by byte on the connection, for the faults the library would not make.
+void DevPortal::State::sendRaw(const Answer &answer)
+{
+    PortalStream *stream = currentStream;
+    if (!stream)
+        return;
+    // Whatever happens here, the library's own answer must not follow.
+    stream->seal();
+    if (answer.ending == Answer::Ending::ResetBeforeHeaders) {
+        stream->resetOnClose = true;
+        return;
+    }
+
+    PortalStream &out = *stream;
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' + reasonPhrase(answer.status) + "\r\n";
+    bool typed = false;
+    for (const auto &header : answer.headers) {
+        head += header.first + ": " + header.second + "\r\n";
+        typed = typed || header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+    }
+    if (!typed)
+        head += "Content-Type: application/octet-stream\r\n";
+    if (answer.chunked)
+        head += "Transfer-Encoding: chunked\r\n";
+    else
+        head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+
+    const bool cut = answer.ending != Answer::Ending::Complete;
+    const int end = cut ? qBound(0, answer.cutAfterBytes, answer.body.size()) : answer.body.size();
+    const int piece = answer.dripBytes > 0 ? answer.dripBytes : qMax(end, 1);
+    bool written = out.writeAll(head);
+    for (int offset = 0; written && offset < end; offset += piece) {
+        if (answer.dripBytes > 0 && answer.dripIntervalMs > 0 && !pause(answer.dripIntervalMs)) {
+            stream->resetOnClose = true;
+            return;
+        }
+        const QByteArray data = answer.body.mid(offset, qMin(piece, end - offset));
+        written = out.writeAll(answer.chunked ? QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n"
+                                              : data);
+    }
+    if (written && !cut && answer.chunked)
+        out.writeAll("0\r\n\r\n");
+    if (answer.ending == Answer::Ending::ResetInBody)
+        stream->resetOnClose = true;
 }
 
 DevPortal::State::Session *DevPortal::State::sessionOf(const Request &request)

@@ -22,16 +22,41 @@ public:
     // One scripted answer, served instead of the portal's own to the next request of an endpoint.
     struct Answer
     {
+        // How the answer ends on the wire.
+        enum class Ending {
+            Complete,
+            ResetBeforeHeaders, // the connection is reset before a byte of the answer is sent
+            ResetInBody,        // reset after cutAfterBytes bytes of the body
+            CloseInBody,        // closed in order, but after cutAfterBytes bytes of the body
+        };
+
         int status = 200;
         HeaderList headers;
         QByteArray body;
         int delayMs = 0;
-        bool asPortal = false; // after the delay, answer as the portal would
+        bool asPortal = false; // after the delay, answer as the portal would, with headers added
+
+        Ending ending = Ending::Complete;
+        int cutAfterBytes = 0;
+        bool chunked = false; // Transfer-Encoding: chunked (one chunk per piece) instead of Content-Length
+        // With dripBytes > 0 the body goes out in pieces of that size, each after a pause of
+        // dripIntervalMs.
+        int dripBytes = 0;
+        int dripIntervalMs = 0;
+        // Requests this answer serves (a client may send a request again after a reset);
+        // 0 serves every request until clearScripts().
+        int repeat = 1;
 
         static Answer text(const QByteArray &body, int status = 200);
         static Answer html(const QByteArray &body);
         static Answer redirect(const QByteArray &location, int status = 302);
         static Answer delayed(int delayMs);
+        static Answer resetBeforeHeaders();
+        // The body is cut after the given number of bytes, by a reset or an orderly close.
+        static Answer cutInBody(const QByteArray &body, int afterBytes, Ending ending);
+        static Answer dripped(const QByteArray &body, int pieceBytes, int intervalMs);
+        // The portal's own answer with these headers added (Set-Cookie lines, for example).
+        static Answer portalWith(const HeaderList &headers);
     };
 
     struct Request
@@ -80,6 +105,7 @@ public:
     // Endpoint names compare ignoring case ("login.html", "checkuser.ashx", ...). Answers
     // scripted for one endpoint are served in the order given, one per request.
     void scriptNextAnswer(const QString &endpoint, const Answer &answer);
+    void clearScripts();
 
     QList<Request> requests() const;
     QList<Request> requests(const QString &endpoint) const;
