@@ -15,6 +15,7 @@ namespace {
 
 const char sessionExpiredText[] = "Phiên đăng nhập đã hết hạn, vui lòng đăng nhập lại.";
 const char maintenanceText[] = "Máy chủ đang được bảo trì ! Vui lòng quay lại sau...";
+const char noEntryUrlText[] = "Không lấy được URL vào game từ LoginGame.aspx";
 
 bool hasRedirect(const QNetworkReply *reply, QString *target)
 {
@@ -77,7 +78,7 @@ void LauncherApiClient::onLoginReplyFinished()
         return;
     }
     const PortalTransfer::FinishedReply finished = PortalTransfer::takeFinishedReply(reply);
-    const QString text = cleanReplyText(QString::fromUtf8(finished.body));
+    const QString text = cleanReplyText(finished.text());
 
     if (finished.failed) {
         failLogin(finished.errorString);
@@ -85,7 +86,10 @@ void LauncherApiClient::onLoginReplyFinished()
         if (loginCallback)
             loginCallback(true, QStringLiteral("web-session"), QString());
     } else {
-        failLogin(text.isEmpty() ? QStringLiteral("Đăng nhập thất bại") : text);
+        // A text longer than any message is no message: ten megabytes of it would stall the
+        // login screen's layout and fill the log.
+        const bool message = !text.isEmpty() && text.size() <= PortalText::maxMessageLength;
+        failLogin(message ? text : QStringLiteral("Đăng nhập thất bại"));
     }
 }
 
@@ -150,7 +154,7 @@ void LauncherApiClient::onGameInfoReplyFinished()
     const bool redirected = hasRedirect(reply, &redirectTarget);
     const QString replyUrl = reply->url().toString();
     const PortalTransfer::FinishedReply finished = PortalTransfer::takeFinishedReply(reply);
-    const QString body = QString::fromUtf8(finished.body);
+    const QString body = finished.text();
 
     if (finished.failed) {
         failGameEntry(finished.errorString);
@@ -162,6 +166,12 @@ void LauncherApiClient::onGameInfoReplyFinished()
         if (target.contains(QLatin1String("maint=1"), Qt::CaseInsensitive)) {
             failGameEntry(QString::fromUtf8(maintenanceText));
         } else if (target.contains(QLatin1String("PlayGame.aspx"), Qt::CaseInsensitive)) {
+            // The network manager would read a file: target from disk, or from a share on another
+            // host; only the web is asked for the game page.
+            if (!PortalText::isWebUrl(target)) {
+                failGameEntry(QString::fromUtf8(noEntryUrlText));
+                return;
+            }
             qDebug().noquote() << "[LauncherApiClient] LoginGame redirect resolved to"
                                << PortalText::decodedPath(target);
             requestPlayGame(target);
@@ -188,7 +198,7 @@ void LauncherApiClient::onGameInfoReplyFinished()
     else if (PortalText::isShortPortalMessage(text))
         failGameEntry(text);
     else
-        failGameEntry(QStringLiteral("Không lấy được URL vào game từ LoginGame.aspx"));
+        failGameEntry(QString::fromUtf8(noEntryUrlText));
 }
 
 void LauncherApiClient::requestPlayGame(const QString &pageUrl)
@@ -206,7 +216,7 @@ void LauncherApiClient::handlePlayGameReply(QNetworkReply *reply, const QString 
     QString redirectTarget;
     const bool redirected = hasRedirect(reply, &redirectTarget);
     const PortalTransfer::FinishedReply finished = PortalTransfer::takeFinishedReply(reply);
-    const QString body = QString::fromUtf8(finished.body);
+    const QString body = finished.text();
 
     if (finished.failed) {
         failGameEntry(finished.errorString);
@@ -273,7 +283,7 @@ void LauncherApiClient::reloginForGameEntry()
 void LauncherApiClient::handleReloginReply(QNetworkReply *reply)
 {
     const PortalTransfer::FinishedReply finished = PortalTransfer::takeFinishedReply(reply);
-    const QString text = cleanReplyText(QString::fromUtf8(finished.body));
+    const QString text = cleanReplyText(finished.text());
     const bool succeeded = !finished.failed && text.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0;
 
     if (succeeded)

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <QUrl>
 
@@ -29,13 +30,109 @@ QString partName(const QString &part)
     return (equals >= 0 ? part.left(equals) : part).trimmed();
 }
 
-// The first capture of the first pattern that matches anywhere in the text.
-QString firstCapture(std::initializer_list<const QRegularExpression *> patterns, const QString &html)
+// The first position at or after from where one of the characters stands, or -1. Searches only
+// go forward: a later call for a position before the last answer reuses it.
+class ForwardFinder
 {
-    for (const QRegularExpression *pattern : patterns) {
-        const QRegularExpressionMatch match = pattern->match(html);
-        if (match.hasMatch())
-            return match.captured(1);
+public:
+    ForwardFinder(const QString &text, const char *characters)
+        : text(text)
+        , characters(QLatin1String(characters))
+    {
+    }
+    int from(int position)
+    {
+        if (searched && (found < 0 || found >= position) && position >= searchedFrom)
+            return found;
+        found = -1;
+        for (int i = position; i < text.size(); ++i) {
+            if (characters.contains(text.at(i))) {
+                found = i;
+                break;
+            }
+        }
+        searched = true;
+        searchedFrom = position;
+        return found;
+    }
+
+private:
+    const QString &text;
+    QLatin1String characters;
+    bool searched = false;
+    int searchedFrom = 0;
+    int found = -1;
+};
+
+bool isAsciiWordCharacter(QChar c)
+{
+    return c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_'));
+}
+
+// The next "<tag" (any letter case) that a word boundary ends, as "<tag\b" finds it. Searched
+// by hand: a regular expression checks the whole page's encoding on every search.
+int tagStartAt(const QString &html, QLatin1String tag, int from)
+{
+    for (int at = html.indexOf(tag, from, Qt::CaseInsensitive); at >= 0;
+         at = html.indexOf(tag, at + 1, Qt::CaseInsensitive)) {
+        const int after = at + tag.size();
+        if (after >= html.size() || !isAsciiWordCharacter(html.at(after)))
+            return at;
+    }
+    return -1;
+}
+
+// Whether the pattern matches, and the first capture of its leftmost match in the html, for a pattern of the
+// shape
+// "<tag\b[^>]*...>" whose quoted values hold no quote. Such a match ends at the first ">" after
+// the quote that closes its last value, so each start is tried on that stretch alone; and when a
+// start fails, every start before its first ">" fails too. Searching the whole page instead takes
+// quadratic time on a page of many unclosed tags.
+bool firstTagCapture(const QRegularExpression &pattern, QLatin1String tagStart, const QString &html,
+                     QString *captured)
+{
+    ForwardFinder greater(html, ">");
+    ForwardFinder quote(html, "\"'");
+    ForwardFinder greaterAfterQuote(html, ">");
+    int from = 0;
+    for (;;) {
+        const int begin = tagStartAt(html, tagStart, from);
+        if (begin < 0)
+            return false;
+        const int firstGreater = greater.from(begin);
+        if (firstGreater < 0)
+            return false;
+        int end = firstGreater;
+        const int openQuote = quote.from(firstGreater);
+        if (openQuote >= 0) {
+            const int later = greaterAfterQuote.from(openQuote);
+            if (later >= 0)
+                end = later;
+        }
+        const QRegularExpressionMatch match =
+            pattern.match(html.midRef(begin, end - begin + 1), 0, QRegularExpression::NormalMatch,
+                          QRegularExpression::AnchoredMatchOption);
+        if (match.hasMatch()) {
+            *captured = match.captured(1);
+            return true;
+        }
+        from = firstGreater + 1;
+    }
+}
+
+struct TagPattern
+{
+    const QRegularExpression *pattern;
+    QLatin1String tagStart;
+};
+
+// The first capture of the first pattern that matches anywhere in the text.
+QString firstCapture(std::initializer_list<TagPattern> patterns, const QString &html)
+{
+    QString captured;
+    for (const TagPattern &entry : patterns) {
+        if (firstTagCapture(*entry.pattern, entry.tagStart, html, &captured))
+            return captured;
     }
     return QString();
 }
@@ -75,7 +172,7 @@ QString cleanReplyText(const QString &text)
 
 bool isShortPortalMessage(const QString &text)
 {
-    return !text.isEmpty() && !text.startsWith(QLatin1Char('<')) && text.size() <= 200;
+    return !text.isEmpty() && !text.startsWith(QLatin1Char('<')) && text.size() <= maxMessageLength;
 }
 
 QString encodeQuery(const QList<QPair<QString, QString>> &fields)
@@ -120,11 +217,12 @@ QString mergeQueryStrings(const QString &swfQuery, const QString &flashVars)
     if (cleanedVars.isEmpty())
         return cleanedSwf;
 
-    QStringList seen;
+    // A set: a page with many variables must not cost time quadratic in their number.
+    QSet<QString> seen;
     for (const QString &part : cleanedSwf.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
         const int equals = part.indexOf(QLatin1Char('='));
         if (equals > 0)
-            seen << part.left(equals).trimmed().toLower();
+            seen.insert(part.left(equals).trimmed().toLower());
     }
 
     QString merged = cleanedSwf;
@@ -132,7 +230,7 @@ QString mergeQueryStrings(const QString &swfQuery, const QString &flashVars)
         const QString name = partName(part).toLower();
         if (name.isEmpty() || seen.contains(name))
             continue;
-        seen << name;
+        seen.insert(name);
         if (!merged.isEmpty())
             merged += QLatin1Char('&');
         merged += part;
@@ -153,20 +251,31 @@ QString extractBootSwfUrl(const QString &pageUrl, const QString &html)
     static const QRegularExpression paramFlashVars = caseless(
         R"re(<param\b[^>]*\bname\s*=\s*["']FlashVars["'][^>]*\bvalue\s*=\s*["']([^"']*)["'][^>]*>)re");
 
-    const QString swf =
-        decodeHtmlEntities(firstCapture({&embedSource, &movieNameFirst, &movieValueFirst}, html));
+    const QLatin1String embedTag("<embed");
+    const QLatin1String paramTag("<param");
+
+    const QString swf = decodeHtmlEntities(firstCapture(
+        {{&embedSource, embedTag}, {&movieNameFirst, paramTag}, {&movieValueFirst, paramTag}}, html));
     if (swf.isEmpty())
         return QString();
-    const QString flashVars = decodeHtmlEntities(firstCapture({&embedFlashVars, &paramFlashVars}, html));
+    const QString flashVars =
+        decodeHtmlEntities(firstCapture({{&embedFlashVars, embedTag}, {&paramFlashVars, paramTag}}, html));
 
     const int question = swf.indexOf(QLatin1Char('?'));
     const QString swfPath = question >= 0 ? swf.left(question) : swf;
     const QString swfQuery = question >= 0 ? swf.mid(question + 1) : QString();
 
+    // Two leading slashes or backslashes name another host's share on Windows, which the
+    // projector would open over the network; the game comes from the web only.
+    if (swfPath.size() >= 2 && (swfPath.at(0) == QLatin1Char('/') || swfPath.at(0) == QLatin1Char('\\')) &&
+        (swfPath.at(1) == QLatin1Char('/') || swfPath.at(1) == QLatin1Char('\\')))
+        return QString();
+
     const QUrl page(pageUrl);
     const QUrl resolved = page.isValid() ? page.resolved(QUrl(swfPath)) : QUrl(swfPath);
     const QString scheme = resolved.scheme().toLower();
-    if (!resolved.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    if (!resolved.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        resolved.host().isEmpty())
         return QString();
 
     const QString merged = mergeQueryStrings(swfQuery, flashVars);
@@ -182,6 +291,14 @@ QString resolveAgainst(const QString &baseUrl, const QString &target)
     if (targetUrl.isRelative())
         return QUrl(baseUrl).resolved(targetUrl).toString();
     return targetUrl.toString();
+}
+
+bool isWebUrl(const QString &url)
+{
+    const QUrl parsed(url, QUrl::TolerantMode);
+    const QString scheme = parsed.scheme().toLower();
+    return parsed.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !parsed.host().isEmpty();
 }
 
 QString decodedPath(const QString &url)
@@ -244,6 +361,10 @@ RegistrationVerdict classifyRegistrationReply(bool networkError, const QString &
         body.contains(QStringLiteral("验证码"), Qt::CaseInsensitive) ||
         body.contains(misdecodedCaptcha, Qt::CaseInsensitive))
         return {false, wrongCode};
+    // The dialog shows the portal's words in a message box, which takes about a minute to lay
+    // out ten megabytes; a text too long to be a message is not one.
+    if (body.size() > maxMessageLength)
+        return {false, QStringLiteral("Đăng ký thất bại.")};
     return {false, body};
 }
 

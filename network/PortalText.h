@@ -19,7 +19,9 @@ QString resolveUrl(const QString &baseUrl, const QString &path);
 QString hashPassword(const QString &password);
 // Leading byte-order marks removed, then trimmed.
 QString cleanReplyText(const QString &text);
-// Non-empty, not markup, at most 200 characters: a message the portal meant for the player.
+// The longest text of the portal's that the player is shown as a message.
+inline constexpr int maxMessageLength = 200;
+// Non-empty, not markup, at most maxMessageLength characters: a message the portal meant for the player.
 bool isShortPortalMessage(const QString &text);
 
 // Fields as "name=value&..." with every byte outside the unreserved set percent-encoded,
@@ -31,6 +33,8 @@ QString cleanQueryString(const QString &query);
 QString mergeQueryStrings(const QString &swfQuery, const QString &flashVars);
 QString extractBootSwfUrl(const QString &pageUrl, const QString &html);
 QString resolveAgainst(const QString &baseUrl, const QString &target);
+// An absolute http or https URL with a host.
+bool isWebUrl(const QString &url);
 // The target's path without scheme, host or query, percent-decoded.
 QString decodedPath(const QString &url);
 

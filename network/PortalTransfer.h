@@ -21,6 +21,10 @@ struct FinishedReply
     bool failed = false;
     QString errorString;
     QByteArray body;
+
+    // The whole body as UTF-8. QString::fromUtf8 of a byte array stops at its first NUL byte,
+    // which would make "ok", a NUL and anything after it read as "ok".
+    QString text() const { return QString::fromUtf8(body.constData(), body.size()); }
 };
 
 // Reads the reply's outcome and body and schedules the reply for deletion.

@@ -71,7 +71,7 @@ void RegisterApiClient::registerAccount(const QString &username, const QString &
     connect(reply, &QNetworkReply::finished, this, [this, reply, username, password, callback]() {
         const QUrl url = reply->url();
         const PortalTransfer::FinishedReply finished = PortalTransfer::takeFinishedReply(reply);
-        const QString body = QString::fromUtf8(finished.body).trimmed();
+        const QString body = finished.text().trimmed();
 
         const PortalText::RegistrationVerdict verdict = PortalText::classifyRegistrationReply(
             finished.failed, withoutQuery(finished.errorString, url), body);
@@ -92,7 +92,7 @@ void RegisterApiClient::confirmRegisteredLogin(const QString &username, const QS
     QNetworkReply *reply = networkManager->get(createRegisterRequest(url));
     connect(reply, &QNetworkReply::finished, this, [reply, callback]() {
         const PortalTransfer::FinishedReply finished = PortalTransfer::takeFinishedReply(reply);
-        const QString body = QString::fromUtf8(finished.body).trimmed();
+        const QString body = finished.text().trimmed();
         const bool failed = finished.failed;
         // The account exists either way; the message only says whether it is usable yet.
         const bool confirmed = !failed && body.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0;

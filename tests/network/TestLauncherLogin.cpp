@@ -188,7 +188,7 @@ void TestLauncherLogin::givesUpOnASilentPortal()
     client.login("demo", "demo123", probe.callback());
     QTRY_COMPARE_WITH_TIMEOUT(probe.calls, 1, portalWaitMs);
     QVERIFY(!probe.ok);
-    QCOMPARE(probe.error, QStringLiteral("Operation canceled"));
+    QCOMPARE(probe.error, QStringLiteral("Socket operation timed out"));
     QVERIFY(clock.elapsed() >= 300);
     QCOMPARE(PortalTransfer::defaultTimeoutMs, 30000);
 }

@@ -215,7 +215,7 @@ void TestRegisterApiClient::givesUpOnASilentPortal()
     client->fetchCaptcha(probe.callback());
     QTRY_COMPARE_WITH_TIMEOUT(probe.calls, 1, portalWaitMs);
     QVERIFY(!probe.ok);
-    QCOMPARE(probe.error, QStringLiteral("Operation canceled"));
+    QCOMPARE(probe.error, QStringLiteral("Socket operation timed out"));
 }
 
 QTEST_MAIN(TestRegisterApiClient)
