@@ -1,0 +1,393 @@
+// What the player sees when the portal misbehaves: the real main window under an X server,
+// against the development portal's scripted faults and, where a game starts, the projector stand-in.
+#include "DevPortal.h"
+#include "FlashProjectorGameService.h"
+#include "GamePage.h"
+#include "IGameRuntimeService.h"
+#include "LoginPage.h"
+#include "MainWindow.h"
+#include "MessageBoxCloser.h"
+#include "PortalTransfer.h"
+#include "ProjectorStandIn.h"
+#include "RecentServersStore.h"
+#include "ServerSelectPage.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include <memory>
+
+using Answer = DevPortal::Answer;
+using Ending = DevPortal::Answer::Ending;
+Q_DECLARE_METATYPE(DevPortal::Answer)
+
+namespace {
+
+constexpr int screenWaitMs = 15000;
+constexpr int shortTimeoutMs = 1000;
+const QString password = QStringLiteral("faults-secret");
+const QString failedSignIn = QStringLiteral("Đăng nhập thất bại: ");
+const QString listFailed = QStringLiteral("Không thể tải danh sách máy chủ: ");
+const QString closed = QStringLiteral("Connection closed");
+const QString timedOut = QStringLiteral("Socket operation timed out");
+const QByteArray gamePage = R"(<embed src="flash/Loading.swf?v=3" flashvars="user=abc&amp;lang=vi">)";
+
+Answer every(Answer answer)
+{
+    answer.repeat = 0;
+    return answer;
+}
+
+QByteArray serverList(const QList<QPair<int, QString>> &servers)
+{
+    QJsonArray list;
+    for (const auto &server : servers)
+        list.append(
+            QJsonObject{{QStringLiteral("id"), server.first}, {QStringLiteral("name"), server.second}});
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class TestPortalFaultScreens : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void signInFailures_data();
+    void signInFailures();
+    void serverListFailures_data();
+    void serverListFailures();
+    void aHundredThousandServers();
+    void oddServerNamesShowAsText();
+    void entryFailures_data();
+    void entryFailures();
+    void aGamePageThatAlsoSaysMaintenanceStartsTheGame();
+
+private:
+    QStackedWidget *stack() const
+    {
+        return window->findChild<QStackedWidget *>(QStringLiteral("mainStackedWidget"));
+    }
+    LoginPage *loginPage() const { return window->findChild<LoginPage *>(); }
+    ServerSelectPage *servers() const { return window->findChild<ServerSelectPage *>(); }
+    QLabel *loginStatus() const { return loginPage()->findChild<QLabel *>(QStringLiteral("statusLabel")); }
+    QLabel *serverStatus() const { return servers()->findChild<QLabel *>(QStringLiteral("statusLabel")); }
+    QPushButton *serverButton(int i) const
+    {
+        return servers()->findChild<QPushButton *>(QStringLiteral("serverButton%1").arg(i));
+    }
+    QWidget *gameWindow() const;
+    void typeCredentials();
+    void signIn();
+
+    QString account;
+    std::unique_ptr<TestEnvironment> environment;
+    std::unique_ptr<DevPortal> portal;
+    std::unique_ptr<ProjectorStandIn> standIn;
+    std::unique_ptr<MessageBoxCloser> boxes;
+    std::unique_ptr<MainWindow> window;
+};
+
+void TestPortalFaultScreens::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("PlimoMerovik"));
+    QCoreApplication::setApplicationName(QStringLiteral("Plimo Launcher"));
+    // The recent-servers file beside the executable is shared with other tests.
+    account = QStringLiteral("faults%1").arg(QCoreApplication::applicationPid());
+}
+
+void TestPortalFaultScreens::init()
+{
+    environment = std::make_unique<TestEnvironment>();
+    standIn = std::make_unique<ProjectorStandIn>(*environment);
+    portal = std::make_unique<DevPortal>();
+    QVERIFY(portal->isRunning());
+    portal->seedDemo();
+    portal->addAccount(account, password);
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                       QCoreApplication::applicationName());
+    settings.setValue(QStringLiteral("launcher/baseUrl"), portal->baseUrl());
+    settings.sync();
+
+    boxes = std::make_unique<MessageBoxCloser>();
+    boxes->closeEvery();
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void TestPortalFaultScreens::cleanup()
+{
+    window.reset();
+    boxes.reset();
+    PortalTransfer::setTimeoutMsForTests(0);
+    QSettings recent(RecentServersStore().filePath(), QSettings::IniFormat);
+    recent.remove(QStringLiteral("RecentServers/server_id_") + account);
+    recent.remove(QStringLiteral("RecentServers/server_name_") + account);
+    portal.reset();
+    standIn.reset();
+    environment.reset();
+}
+
+QWidget *TestPortalFaultScreens::gameWindow() const
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget != window.get() && widget->findChild<GamePage *>())
+            return widget;
+    }
+    return nullptr;
+}
+
+void TestPortalFaultScreens::typeCredentials()
+{
+    auto *accountEdit = loginPage()->findChild<QLineEdit *>(QStringLiteral("accountEdit"));
+    auto *passwordEdit = loginPage()->findChild<QLineEdit *>(QStringLiteral("passwordEdit"));
+    accountEdit->clear();
+    passwordEdit->clear();
+    QTest::keyClicks(accountEdit, account);
+    QTest::keyClicks(passwordEdit, password);
+    QTest::keyClick(passwordEdit, Qt::Key_Return);
+}
+
+void TestPortalFaultScreens::signIn()
+{
+    typeCredentials();
+    QTRY_COMPARE_WITH_TIMEOUT(stack()->currentWidget(), static_cast<QWidget *>(servers()), screenWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(serverButton(0)->isVisible() && serverButton(0)->isEnabled(), screenWaitMs);
+}
+
+void TestPortalFaultScreens::signInFailures_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("reset before headers")
+        << every(Answer::resetBeforeHeaders()) << 0 << failedSignIn + closed;
+    QTest::newRow("reset in the body")
+        << every(Answer::cutInBody("ok, and more", 2, Ending::ResetInBody)) << 0 << failedSignIn + closed;
+    QTest::newRow("dripped beyond the time-out")
+        << Answer::dripped("ok", 1, 3000) << shortTimeoutMs << failedSignIn + timedOut;
+    QTest::newRow("only byte-order marks") << Answer::text(QByteArray("\xEF\xBB\xBF").repeated(20)) << 0
+                                           << failedSignIn + QStringLiteral("Đăng nhập thất bại");
+    QTest::newRow("ok, a NUL byte and more") << Answer::text(QByteArray("ok\0 more", 8)) << 0
+                                             << failedSignIn + QStringLiteral("ok") + QChar(0) + " more";
+    QTest::newRow("10 MB answer") << Answer::text(QByteArray(10 * 1024 * 1024, 'x')) << 0
+                                  << failedSignIn + QStringLiteral("Đăng nhập thất bại");
+}
+
+// The login screen stays, says what went wrong, and takes the next attempt.
+void TestPortalFaultScreens::signInFailures()
+{
+    QFETCH(Answer, answer);
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, status);
+    PortalTransfer::setTimeoutMsForTests(timeoutMs);
+    portal->scriptNextAnswer("checkuser.ashx", answer);
+    typeCredentials();
+
+    auto *loginButton = loginPage()->findChild<QPushButton *>(QStringLiteral("loginButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(loginButton->isEnabled() && loginStatus()->text() != "Đang đăng nhập...",
+                             screenWaitMs);
+    QCOMPARE(loginStatus()->text(), status);
+    QCOMPARE(stack()->currentWidget(), static_cast<QWidget *>(loginPage()));
+    QVERIFY(boxes->shown.isEmpty());
+    QVERIFY(window->isVisible());
+
+    portal->clearScripts();
+    PortalTransfer::setTimeoutMsForTests(0);
+    signIn();
+}
+
+void TestPortalFaultScreens::serverListFailures_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("reset before headers") << every(Answer::resetBeforeHeaders()) << 0 << closed;
+    Answer chunked = every(Answer::cutInBody(serverList({{1, "S1"}, {2, "S2"}}), 12, Ending::CloseInBody));
+    chunked.chunked = true;
+    QTest::newRow("chunked, ends early") << chunked << 0 << closed;
+    QTest::newRow("dripped beyond the time-out")
+        << Answer::dripped(serverList({{1, "S1"}}), 4, 3000) << shortTimeoutMs << timedOut;
+    QTest::newRow("10 MB that is no JSON")
+        << Answer::text(QByteArray(10 * 1024 * 1024, 'x')) << 0 << "Lỗi parse JSON: illegal value";
+    QTest::newRow("only byte-order marks")
+        << Answer::text(QByteArray("\xEF\xBB\xBF").repeated(20)) << 0 << "Lỗi parse JSON: illegal value";
+    QTest::newRow("302 without Location")
+        << Answer::text("Object moved", 302) << 0 << "Lỗi parse JSON: illegal value";
+}
+
+// After a sign-in a failed list is one warning box, then the login screen again.
+void TestPortalFaultScreens::serverListFailures()
+{
+    QFETCH(Answer, answer);
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, error);
+    PortalTransfer::setTimeoutMsForTests(timeoutMs);
+    portal->scriptNextAnswer("serverlist.ashx", answer);
+    typeCredentials();
+
+    QTRY_COMPARE_WITH_TIMEOUT(boxes->shown.size(), 1, screenWaitMs);
+    QCOMPARE(boxes->shown.first().title, QStringLiteral("Lỗi tải máy chủ"));
+    QCOMPARE(boxes->shown.first().text, listFailed + error);
+    QCOMPARE(boxes->shown.first().icon, QMessageBox::Warning);
+    QTRY_COMPARE_WITH_TIMEOUT(stack()->currentWidget(), static_cast<QWidget *>(loginPage()), screenWaitMs);
+    QCOMPARE(loginStatus()->text(), QString());
+
+    portal->clearScripts();
+    PortalTransfer::setTimeoutMsForTests(0);
+    signIn();
+    QCOMPARE(boxes->shown.size(), 1);
+}
+
+void TestPortalFaultScreens::aHundredThousandServers()
+{
+    QList<QPair<int, QString>> list;
+    for (int id = 1; id <= 100000; ++id)
+        list.append({id, QStringLiteral("S%1 - Thần Long").arg(id)});
+    portal->scriptNextAnswer("serverlist.ashx", Answer::text(serverList(list)));
+    signIn();
+
+    QCOMPARE(servers()->findChild<QPushButton *>(QStringLiteral("newServerButton"))->text(),
+             QStringLiteral("S1 - THẦN LONG"));
+    QCOMPARE(servers()->findChild<QPushButton *>(QStringLiteral("hotServerButton"))->text(),
+             QStringLiteral("S2 - THẦN LONG"));
+    for (int i = 0; i < 8; ++i)
+        QCOMPARE(serverButton(i)->text(), QStringLiteral("S%1 - Thần Long").arg(i + 1));
+    // Five pages of eight; the rest are reached by the search.
+    QTest::mouseClick(servers()->findChild<QPushButton *>(QStringLiteral("pageButton5")), Qt::LeftButton);
+    QCOMPARE(serverButton(7)->text(), QStringLiteral("S40 - Thần Long"));
+    auto *search = servers()->findChild<QLineEdit *>(QStringLiteral("searchEdit"));
+    QTest::keyClicks(search, QStringLiteral("s99999 "));
+    QVERIFY(serverButton(0)->isVisible());
+    QCOMPARE(serverButton(0)->text(), QStringLiteral("S99999 - Thần Long"));
+    QVERIFY(!serverButton(1)->isVisible());
+
+    QTest::mouseClick(serverButton(0), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(portal->requestCount("LoginGame.aspx"), 1, screenWaitMs);
+    QCOMPARE(portal->lastRequest("LoginGame.aspx").query, QByteArray("id=99999"));
+    QTRY_COMPARE_WITH_TIMEOUT(serverStatus()->text(), QStringLiteral("Máy chủ không tồn tại!"), screenWaitMs);
+    QCOMPARE(boxes->shownTexts(), QStringList{QStringLiteral("Không thể vào game: Máy chủ không tồn tại!")});
+}
+
+// Names are the portal's text: shown as they are, never read as markup or as a format.
+void TestPortalFaultScreens::oddServerNamesShowAsText()
+{
+    const QString longName = QStringLiteral("Máy chủ ") + QString(10000 - 8, QChar(u'ố'));
+    const QString markup =
+        QStringLiteral("<b>Hỏa</b> <img src=\"file:///etc/passwd\"> & <a href=\"x\">Kỳ</a>");
+    const QString format = QStringLiteral("%1 %2 Băng %n %% Tâm");
+    portal->scriptNextAnswer("serverlist.ashx",
+                             Answer::text(serverList({{7, longName}, {8, markup}, {9, format}})));
+    signIn();
+
+    QCOMPARE(servers()->findChild<QPushButton *>(QStringLiteral("newServerButton"))->text(),
+             longName.toUpper());
+    QCOMPARE(serverButton(0)->text(), longName);
+    QCOMPARE(serverButton(1)->text(), QString(markup).replace("&", "&&"));
+    QCOMPARE(serverButton(2)->text(), format);
+    QCOMPARE(serverButton(1)->property("serverName").toString(), markup);
+
+    // Chosen, each is remembered and offered back exactly as the portal named it.
+    for (int i = 0; i < 3; ++i) {
+        portal->scriptNextAnswer("LoginGame.aspx", Answer::text("Máy chủ không tồn tại!"));
+        QTest::mouseClick(serverButton(i), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes->shown.size(), i + 1, screenWaitMs);
+        const RecentServersStore::Entry entry = RecentServersStore().load(account);
+        QCOMPARE(entry.id, 7 + i);
+        QCOMPARE(entry.name, (QStringList{longName, markup, format}).at(i));
+    }
+    QTest::mouseClick(servers()->findChild<QPushButton *>(QStringLiteral("logoutButton")), Qt::LeftButton);
+    signIn();
+    auto *recent = servers()->findChild<QComboBox *>(QStringLiteral("recentCombo"));
+    QCOMPARE(recent->currentText(), format);
+    QCOMPARE(recent->currentData().toInt(), 9);
+}
+
+void TestPortalFaultScreens::entryFailures_data()
+{
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QString>("status");
+
+    QTest::newRow("LoginGame reset before headers")
+        << "LoginGame.aspx" << every(Answer::resetBeforeHeaders()) << 0 << closed;
+    QTest::newRow("LoginGame HTTP 500")
+        << "LoginGame.aspx" << Answer::text("Lỗi", 500) << 0
+        << "Error transferring %1LoginGame.aspx?id=1 - server replied: Internal Server Error";
+    QTest::newRow("LoginGame page naming Loading.swf and bảo trì")
+        << "LoginGame.aspx" << Answer::html("Loading.swf đang bảo trì") << 0
+        << QStringLiteral("Không trích xuất được URL Loading.swf");
+    QTest::newRow("LoginGame redirect to a share's PlayGame.aspx")
+        << "LoginGame.aspx" << Answer::redirect("file://fileserver/share/PlayGame.aspx") << 0
+        << QStringLiteral("Không lấy được URL vào game từ LoginGame.aspx");
+    QTest::newRow("PlayGame reset in the body")
+        << "PlayGame.aspx" << every(Answer::cutInBody(gamePage, 20, Ending::ResetInBody)) << 0 << closed;
+    QTest::newRow("PlayGame dripped beyond the time-out")
+        << "PlayGame.aspx" << Answer::dripped(gamePage, 8, 3000) << shortTimeoutMs << timedOut;
+}
+
+// A failed entry: the server screen again with the reason, a warning box, no game.
+void TestPortalFaultScreens::entryFailures()
+{
+    QFETCH(QString, endpoint);
+    QFETCH(Answer, answer);
+    QFETCH(int, timeoutMs);
+    QFETCH(QString, status);
+    const QString text = status.contains("%1") ? status.arg(portal->baseUrl()) : status;
+    signIn();
+    PortalTransfer::setTimeoutMsForTests(timeoutMs);
+    portal->scriptNextAnswer(endpoint, answer);
+    QTest::mouseClick(serverButton(0), Qt::LeftButton);
+
+    QTRY_COMPARE_WITH_TIMEOUT(boxes->shown.size(), 1, screenWaitMs);
+    QCOMPARE(boxes->shown.first().title, QStringLiteral("Không thể vào game"));
+    QCOMPARE(boxes->shown.first().text, text);
+    QCOMPARE(serverStatus()->text(), text);
+    QVERIFY(serverButton(0)->isEnabled());
+    QVERIFY(window->isVisible());
+    QVERIFY(!gameWindow()->isVisible());
+    QCOMPARE(standIn->log(), QStringList());
+}
+
+// The game page comes first: a page with the game on it starts the game, whatever else it says.
+void TestPortalFaultScreens::aGamePageThatAlsoSaysMaintenanceStartsTheGame()
+{
+    signIn();
+    portal->scriptNextAnswer("LoginGame.aspx",
+                             Answer::html("<p>Máy chủ sẽ bảo trì lúc 3 giờ</p>" + gamePage));
+    QTest::mouseClick(serverButton(0), Qt::LeftButton);
+
+    QTRY_VERIFY_WITH_TIMEOUT(standIn->hasLogged(QStringLiteral("window")), screenWaitMs);
+    QCOMPARE(standIn->value(QStringLiteral("arg")).section(QLatin1Char(' '), 1),
+             portal->baseUrl() + QStringLiteral("flash/Loading.swf?v=3&user=abc&lang=vi"));
+    QTRY_VERIFY_WITH_TIMEOUT(gameWindow()->isVisible(), screenWaitMs);
+    QVERIFY(!window->isVisible());
+    QCOMPARE(serverStatus()->text(), QStringLiteral("Đang vào game..."));
+    QVERIFY(boxes->shown.isEmpty());
+
+    gameWindow()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), screenWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(standIn->processId()), screenWaitMs);
+}
+
+QTEST_MAIN(TestPortalFaultScreens)
+#include "TestPortalFaultScreens.moc"

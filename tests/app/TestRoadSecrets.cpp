@@ -1,0 +1,386 @@
+// What the launcher keeps to itself on a whole road — registration, sign-in, server list, game,
+// sign-out — as the real main window walks it under an X server against the development portal
+// and the projector stand-in: the debug log, the trust file and the recent-servers file hold no
+// password, hash, cookie or game query, and a game page naming a source outside the web starts
+// no projector.
+#include "DevPortal.h"
+#include "FlashProjectorGameService.h"
+#include "GamePage.h"
+#include "IGameRuntimeService.h"
+#include "Logging.h"
+#include "LoginPage.h"
+#include "MainWindow.h"
+#include "MessageBoxCloser.h"
+#include "ProjectorStandIn.h"
+#include "RecentServersStore.h"
+#include "RegisterDialog.h"
+#include "ServerSelectPage.h"
+#include "TestEnvironment.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <memory>
+
+using Answer = DevPortal::Answer;
+
+namespace {
+
+constexpr int roadWaitMs = 15000;
+const QString registeredPassword = QStringLiteral("Bí mật#7 ✓");
+const QString wrongPassword = QStringLiteral("sai-mat-khau-9");
+const QString noPlayGameSwf = QStringLiteral("PlayGame.aspx không chứa đường dẫn Loading.swf hợp lệ");
+const QString noLoginGameSwf = QStringLiteral("Không trích xuất được URL Loading.swf");
+
+QByteArray md5Hex(const QString &text)
+{
+    return QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex();
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Typed text: the test keyboard knows only Latin-1, the passwords here are Vietnamese.
+void type(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->insert(text);
+}
+
+// Fills the registration dialog from inside its nested loop, once its captcha has arrived, and
+// presses its button: the test's own code is held up in exec() meanwhile.
+class RegistrationDriver : public QObject
+{
+public:
+    RegistrationDriver(DevPortal &portal, const QString &account, const QString &password)
+        : portal(portal)
+        , account(account)
+        , password(password)
+    {
+        timer.setInterval(10);
+        connect(&timer, &QTimer::timeout, this, &RegistrationDriver::poll);
+        timer.start();
+    }
+    bool submitted = false;
+
+private:
+    void poll()
+    {
+        auto *dialog = qobject_cast<RegisterDialog *>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        auto *status = dialog->findChild<QLabel *>(QStringLiteral("statusLabel"));
+        if (!status || status->text() != QStringLiteral("Sẵn sàng đăng ký") ||
+            portal.lastCaptchaCode().isEmpty()) {
+            // A captcha that never comes must not hold the test in the dialog's loop.
+            if (deadline.hasExpired()) {
+                timer.stop();
+                dialog->reject();
+            }
+            return;
+        }
+        timer.stop();
+        type(dialog->findChild<QLineEdit *>(QStringLiteral("usernameEdit")), account);
+        type(dialog->findChild<QLineEdit *>(QStringLiteral("passwordEdit")), password);
+        type(dialog->findChild<QLineEdit *>(QStringLiteral("confirmPasswordEdit")), password);
+        type(dialog->findChild<QLineEdit *>(QStringLiteral("emailEdit")), account + "@plimo.vn");
+        type(dialog->findChild<QLineEdit *>(QStringLiteral("captchaEdit")), portal.lastCaptchaCode());
+        submitted = true;
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("registerButton")), Qt::LeftButton);
+    }
+
+    DevPortal &portal;
+    QString account;
+    QString password;
+    QTimer timer;
+    QDeadlineTimer deadline{roadWaitMs};
+};
+
+} // namespace
+
+class TestRoadSecrets : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void aWholeRoadKeepsItsSecretsOutOfTheFiles();
+    void gameSourcesOutsideTheWebStartNoProjector_data();
+    void gameSourcesOutsideTheWebStartNoProjector();
+
+private:
+    QStackedWidget *stack() const
+    {
+        return window->findChild<QStackedWidget *>(QStringLiteral("mainStackedWidget"));
+    }
+    LoginPage *loginPage() const { return window->findChild<LoginPage *>(); }
+    ServerSelectPage *servers() const { return window->findChild<ServerSelectPage *>(); }
+    QLabel *serverStatus() const { return servers()->findChild<QLabel *>(QStringLiteral("statusLabel")); }
+    QPushButton *serverButton(int i) const
+    {
+        return servers()->findChild<QPushButton *>(QStringLiteral("serverButton%1").arg(i));
+    }
+    QWidget *gameWindow() const;
+    void typeCredentials(const QString &name, const QString &secret);
+    void waitForServerScreen();
+
+    QString account;
+    std::unique_ptr<TestEnvironment> environment;
+    std::unique_ptr<DevPortal> portal;
+    std::unique_ptr<ProjectorStandIn> standIn;
+    std::unique_ptr<MessageBoxCloser> boxes;
+    std::unique_ptr<MainWindow> window;
+};
+
+void TestRoadSecrets::initTestCase()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("PlimoMerovik"));
+    QCoreApplication::setApplicationName(QStringLiteral("Plimo Launcher"));
+    // The recent-servers file beside the executable is shared with other tests.
+    account = QStringLiteral("secrets%1").arg(QCoreApplication::applicationPid());
+}
+
+void TestRoadSecrets::init()
+{
+    environment = std::make_unique<TestEnvironment>();
+    standIn = std::make_unique<ProjectorStandIn>(*environment);
+    portal = std::make_unique<DevPortal>();
+    QVERIFY(portal->isRunning());
+    portal->seedDemo();
+    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                       QCoreApplication::applicationName());
+    settings.setValue(QStringLiteral("launcher/baseUrl"), portal->baseUrl());
+    settings.sync();
+
+    boxes = std::make_unique<MessageBoxCloser>();
+    boxes->closeEvery();
+    window = std::make_unique<MainWindow>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void TestRoadSecrets::cleanup()
+{
+    window.reset();
+    boxes.reset();
+    QSettings recent(RecentServersStore().filePath(), QSettings::IniFormat);
+    recent.remove(QStringLiteral("RecentServers/server_id_") + account);
+    recent.remove(QStringLiteral("RecentServers/server_name_") + account);
+    portal.reset();
+    standIn.reset();
+    environment.reset();
+}
+
+QWidget *TestRoadSecrets::gameWindow() const
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget != window.get() && widget->findChild<GamePage *>())
+            return widget;
+    }
+    return nullptr;
+}
+
+void TestRoadSecrets::typeCredentials(const QString &name, const QString &secret)
+{
+    auto *accountEdit = loginPage()->findChild<QLineEdit *>(QStringLiteral("accountEdit"));
+    auto *passwordEdit = loginPage()->findChild<QLineEdit *>(QStringLiteral("passwordEdit"));
+    accountEdit->clear();
+    passwordEdit->clear();
+    type(accountEdit, name);
+    type(passwordEdit, secret);
+    QTest::keyClick(passwordEdit, Qt::Key_Return);
+}
+
+void TestRoadSecrets::waitForServerScreen()
+{
+    QTRY_COMPARE_WITH_TIMEOUT(stack()->currentWidget(), static_cast<QWidget *>(servers()), roadWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(serverButton(0)->isVisible() && serverButton(0)->isEnabled(), roadWaitMs);
+    QVERIFY(window->isVisible());
+}
+
+void TestRoadSecrets::aWholeRoadKeepsItsSecretsOutOfTheFiles()
+{
+    // The launcher's own log handler, into a file of this test's.
+    const QString logPath = environment->path(QStringLiteral("launcher-debug.log"));
+    const QtMessageHandler testHandler = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(testHandler);
+    QVERIFY(Logging::open(logPath));
+    auto restoreHandler = qScopeGuard([testHandler]() {
+        Logging::close();
+        qInstallMessageHandler(testHandler);
+    });
+
+    // A wrong password first, then a new account through the registration dialog, which signs in.
+    typeCredentials(account, wrongPassword);
+    QTRY_COMPARE_WITH_TIMEOUT(portal->requestCount("checkuser.ashx"), 1, roadWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        loginPage()->findChild<QPushButton *>(QStringLiteral("loginButton"))->isEnabled(), roadWaitMs);
+    RegistrationDriver registration(*portal, account, registeredPassword);
+    QTest::mouseClick(loginPage()->findChild<QPushButton *>(QStringLiteral("registerButton")),
+                      Qt::LeftButton);
+    QVERIFY(registration.submitted);
+    QVERIFY(portal->hasAccount(account));
+    waitForServerScreen();
+
+    // A game, played and closed.
+    QTest::mouseClick(serverButton(0), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(standIn->hasLogged(QStringLiteral("window")), roadWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(gameWindow()->isVisible(), roadWaitMs);
+    const QString swfUrl = standIn->value(QStringLiteral("arg")).section(QLatin1Char(' '), 1);
+    QVERIFY2(swfUrl.contains(QLatin1Char('?')), qPrintable(swfUrl));
+    gameWindow()->close();
+    waitForServerScreen();
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(standIn->processId()), roadWaitMs);
+
+    // Signed out, and in again with the new account.
+    QTest::mouseClick(servers()->findChild<QPushButton *>(QStringLiteral("logoutButton")), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(portal->requestCount("logout.aspx"), 1, roadWaitMs);
+    typeCredentials(account, registeredPassword);
+    waitForServerScreen();
+    QVERIFY(boxes->shown.isEmpty());
+    restoreHandler.dismiss();
+    Logging::close();
+    qInstallMessageHandler(testHandler);
+
+    // What must stay out: the passwords typed, their hashes, the session's cookie values, the
+    // game's query and the game page's token.
+    QList<QPair<QString, QByteArray>> secrets;
+    for (const QString &secret : {registeredPassword, wrongPassword}) {
+        secrets.append({QStringLiteral("password"), secret.toUtf8()});
+        secrets.append({QStringLiteral("password hash"), md5Hex(secret)});
+        secrets.append({QStringLiteral("password hash"), md5Hex(secret).toUpper()});
+    }
+    for (const DevPortal::Request &request : portal->requests()) {
+        for (const auto &cookie : request.cookies)
+            secrets.append({QStringLiteral("cookie ") + QString::fromLatin1(cookie.first), cookie.second});
+    }
+    const QString swfQuery = swfUrl.section(QLatin1Char('?'), 1);
+    secrets.append({QStringLiteral("SWF query"), swfQuery.toUtf8()});
+    secrets.append({QStringLiteral("SWF with its query"), ("Loading.swf?" + swfQuery).toUtf8()});
+    const QList<QPair<QString, QString>> variables = QUrlQuery(swfQuery).queryItems();
+    for (const auto &variable : variables) {
+        // The account name is in the log by design; the other variables are the game's.
+        if (variable.second.size() >= 8 && variable.second != account)
+            secrets.append({QStringLiteral("Flash variable ") + variable.first, variable.second.toUtf8()});
+    }
+    const QByteArray pageToken = portal->lastRequest("PlayGame.aspx").query;
+    QVERIFY(pageToken.contains("t="));
+    secrets.append({QStringLiteral("game page query"), pageToken});
+    QVERIFY(secrets.size() > 10);
+
+    const QByteArray log = readAll(logPath);
+    QVERIFY2(log.contains("[LauncherApiClient] Posting real login for " + account.toUtf8()), log.constData());
+    QVERIFY(log.contains("[LauncherApiClient] Flash boot SWF resolved to " + portal->baseUrl().toUtf8() +
+                         "flash/Loading.swf\n"));
+    QVERIFY(log.contains("[LauncherApiClient] Login failed:"));
+    QVERIFY(log.contains("=== Plimo Launcher Exited ==="));
+
+    // The trust file: the launcher's folder and its runtime folder, nothing else.
+    const QString trustFolderPath = qEnvironmentVariable("APPDATA") +
+                                    QStringLiteral("/Macromedia/Flash Player/#Security/FlashPlayerTrust");
+    const QByteArray trust = readAll(trustFolderPath + QStringLiteral("/plimo_launcher.cfg"));
+    const QString applicationDirectory = QDir::cleanPath(QCoreApplication::applicationDirPath());
+    QCOMPARE(trust,
+             (QDir::toNativeSeparators(applicationDirectory) + QLatin1Char('\n') +
+              QDir::toNativeSeparators(applicationDirectory + QLatin1String("/runtime")) + QLatin1Char('\n'))
+                 .toUtf8());
+    QCOMPARE(QDir(trustFolderPath).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("plimo_launcher.cfg")});
+
+    // The recent-servers file: this account's server, by id and name, and nothing of its session.
+    const QString recentPath = RecentServersStore().filePath();
+    const QByteArray recent = readAll(recentPath);
+    QSettings recentSettings(recentPath, QSettings::IniFormat);
+    QCOMPARE(recentSettings.childGroups(), QStringList{QStringLiteral("RecentServers")});
+    QStringList ours;
+    for (const QString &key : recentSettings.allKeys()) {
+        QVERIFY2(key.startsWith(QLatin1String("RecentServers/server_id_")) ||
+                     key.startsWith(QLatin1String("RecentServers/server_name_")),
+                 qPrintable(key));
+        if (key.endsWith(QLatin1Char('_') + account))
+            ours << key;
+    }
+    ours.sort();
+    QCOMPARE(ours, (QStringList{QStringLiteral("RecentServers/server_id_") + account,
+                                QStringLiteral("RecentServers/server_name_") + account}));
+    QCOMPARE(recentSettings.value(QStringLiteral("RecentServers/server_id_") + account).toInt(), 1);
+    QCOMPARE(recentSettings.value(QStringLiteral("RecentServers/server_name_") + account).toString(),
+             QStringLiteral("S1 - Thần Long"));
+
+    for (const auto &secret : qAsConst(secrets)) {
+        QVERIFY2(!secret.second.isEmpty(), qPrintable(secret.first));
+        QVERIFY2(!log.contains(secret.second), qPrintable(secret.first + QStringLiteral(" in the log")));
+        QVERIFY2(!trust.contains(secret.second),
+                 qPrintable(secret.first + QStringLiteral(" in the trust file")));
+        QVERIFY2(!recent.contains(secret.second),
+                 qPrintable(secret.first + QStringLiteral(" in the recent-servers file")));
+    }
+}
+
+void TestRoadSecrets::gameSourcesOutsideTheWebStartNoProjector_data()
+{
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QString>("error");
+
+    const QList<QPair<const char *, QByteArray>> sources{
+        {"javascript:", "javascript:document.write('Loading.swf')"},
+        {"file:", "file:///C:/Games/flash/Loading.swf?v=3"},
+        {"file: on a share", "file://fileserver/share/flash/Loading.swf"},
+        {"share with backslashes", "\\\\fileserver\\share\\flash\\Loading.swf"},
+        {"share with slashes", "//fileserver/share/flash/Loading.swf"},
+    };
+    for (const auto &source : sources) {
+        QTest::addRow("PlayGame embed, %s", source.first)
+            << "PlayGame.aspx"
+            << "<embed src=\"" + source.second + "\" flashvars=\"a=1\">" << noPlayGameSwf;
+        QTest::addRow("PlayGame param, %s", source.first)
+            << "PlayGame.aspx"
+            << "<param name=\"movie\" value=\"" + source.second + "\">" << noPlayGameSwf;
+        QTest::addRow("LoginGame embed, %s", source.first)
+            << "LoginGame.aspx"
+            << "<embed src=\"" + source.second + "\">" << noLoginGameSwf;
+    }
+}
+
+// Refused in the portal client: the entry fails with its text, and no projector process starts.
+void TestRoadSecrets::gameSourcesOutsideTheWebStartNoProjector()
+{
+    QFETCH(QString, endpoint);
+    QFETCH(QByteArray, html);
+    QFETCH(QString, error);
+    typeCredentials(QStringLiteral("demo"), QStringLiteral("demo123"));
+    waitForServerScreen();
+    portal->scriptNextAnswer(endpoint, Answer::html(html));
+    QTest::mouseClick(serverButton(0), Qt::LeftButton);
+
+    QTRY_COMPARE_WITH_TIMEOUT(boxes->shown.size(), 1, roadWaitMs);
+    QCOMPARE(boxes->shown.first().title, QStringLiteral("Không thể vào game"));
+    QCOMPARE(boxes->shown.first().text, error);
+    QCOMPARE(serverStatus()->text(), error);
+    QCOMPARE(portal->requestCount("PlayGame.aspx"), endpoint == QLatin1String("PlayGame.aspx") ? 1 : 0);
+    QVERIFY(!gameWindow()->isVisible());
+    QVERIFY(window->isVisible());
+    QVERIFY(!QFile::exists(standIn->logPath()));
+    QCOMPARE(standIn->log(), QStringList());
+}
+
+QTEST_MAIN(TestRoadSecrets)
+#include "TestRoadSecrets.moc"
