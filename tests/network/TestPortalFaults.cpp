@@ -289,7 +289,7 @@ void TestPortalFaults::serverList_data()
         << Answer::redirect("file:///etc/passwd") << 0 << false << 0 << "Lỗi parse JSON: illegal value";
     QTest::newRow("invalid UTF-8 in a name") << Answer::text("[{\"id\":1,\"name\":\"S\x80\xC3\"}]") << 0
                                              << false << 0 << "Lỗi parse JSON: invalid UTF8 string";
-    QTest::newRow("NUL bytes") << Answer::text(QByteArray("[{\"id\":1,\0\"name\":\"x\"}]", 24)) << 0 << false
+    QTest::newRow("NUL bytes") << Answer::text(QByteArray("[{\"id\":1,\0\"name\":\"x\"}]", 22)) << 0 << false
                                << 0 << "Lỗi parse JSON: unterminated object";
     QTest::newRow("only byte-order marks")
         << Answer::text(boms(64)) << 0 << false << 0 << "Lỗi parse JSON: illegal value";
