@@ -754,18 +754,26 @@ void DevPortal::State::sendRaw(const Answer &answer)
         head += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
 
+    // Pieces are cut from the whole body; a cut inside one sends its announced size but only
+    // the bytes before the cut, as a connection that dies in the middle of a chunk does.
     const bool cut = answer.ending != Answer::Ending::Complete;
-    const int end = cut ? qBound(0, answer.cutAfterBytes, answer.body.size()) : answer.body.size();
-    const int piece = answer.dripBytes > 0 ? answer.dripBytes : qMax(end, 1);
+    const int total = answer.body.size();
+    const int end = cut ? qBound(0, answer.cutAfterBytes, total) : total;
+    const int piece = answer.dripBytes > 0 ? answer.dripBytes : qMax(total, 1);
     bool written = out.writeAll(head);
     for (int offset = 0; written && offset < end; offset += piece) {
         if (answer.dripBytes > 0 && answer.dripIntervalMs > 0 && !pause(answer.dripIntervalMs)) {
             stream->resetOnClose = true;
             return;
         }
-        const QByteArray data = answer.body.mid(offset, qMin(piece, end - offset));
-        written = out.writeAll(answer.chunked ? QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n"
-                                              : data);
+        const int size = qMin(piece, total - offset);
+        const int sent = qMin(size, end - offset);
+        const QByteArray data = answer.body.mid(offset, sent);
+        if (!answer.chunked)
+            written = out.writeAll(data);
+        else
+            written =
+                out.writeAll(QByteArray::number(size, 16) + "\r\n" + data + (sent == size ? "\r\n" : ""));
     }
     if (written && !cut && answer.chunked)
         out.writeAll("0\r\n\r\n");
