@@ -88,8 +88,8 @@ int tagStartAt(const QString &html, QLatin1String tag, int from)
 // the quote that closes its last value, so each start is tried on that stretch alone; and when a
 // start fails, every start before its first ">" fails too. Searching the whole page instead takes
 // quadratic time on a page of many unclosed tags.
-bool firstTagCapture(const QRegularExpression &pattern, QLatin1String tagStart, const QString &html,
-                     QString *captured)
+bool firstTagCapture(const QRegularExpression &pattern, QLatin1String tagStart, QLatin1String required,
+                     const QString &html, QString *captured)
 {
     ForwardFinder greater(html, ">");
     ForwardFinder quote(html, "\"'");
@@ -109,9 +109,12 @@ bool firstTagCapture(const QRegularExpression &pattern, QLatin1String tagStart, 
             if (later >= 0)
                 end = later;
         }
-        const QRegularExpressionMatch match =
-            pattern.match(html.midRef(begin, end - begin + 1), 0, QRegularExpression::NormalMatch,
-                          QRegularExpression::AnchoredMatchOption);
+        const QStringRef stretch = html.midRef(begin, end - begin + 1);
+        // A match holds the pattern's word; most tags are passed over without a try.
+        const QRegularExpressionMatch match = stretch.contains(required, Qt::CaseInsensitive)
+                                                  ? pattern.match(stretch, 0, QRegularExpression::NormalMatch,
+                                                                  QRegularExpression::AnchoredMatchOption)
+                                                  : QRegularExpressionMatch();
         if (match.hasMatch()) {
             *captured = match.captured(1);
             return true;
@@ -124,6 +127,7 @@ struct TagPattern
 {
     const QRegularExpression *pattern;
     QLatin1String tagStart;
+    QLatin1String required; // a word every match contains
 };
 
 // The first capture of the first pattern that matches anywhere in the text.
@@ -131,7 +135,7 @@ QString firstCapture(std::initializer_list<TagPattern> patterns, const QString &
 {
     QString captured;
     for (const TagPattern &entry : patterns) {
-        if (firstTagCapture(*entry.pattern, entry.tagStart, html, &captured))
+        if (firstTagCapture(*entry.pattern, entry.tagStart, entry.required, html, &captured))
             return captured;
     }
     return QString();
@@ -254,12 +258,16 @@ QString extractBootSwfUrl(const QString &pageUrl, const QString &html)
     const QLatin1String embedTag("<embed");
     const QLatin1String paramTag("<param");
 
-    const QString swf = decodeHtmlEntities(firstCapture(
-        {{&embedSource, embedTag}, {&movieNameFirst, paramTag}, {&movieValueFirst, paramTag}}, html));
+    const QLatin1String swfFile("Loading.swf");
+    const QString swf = decodeHtmlEntities(firstCapture({{&embedSource, embedTag, swfFile},
+                                                         {&movieNameFirst, paramTag, swfFile},
+                                                         {&movieValueFirst, paramTag, swfFile}},
+                                                        html));
     if (swf.isEmpty())
         return QString();
-    const QString flashVars =
-        decodeHtmlEntities(firstCapture({{&embedFlashVars, embedTag}, {&paramFlashVars, paramTag}}, html));
+    const QLatin1String flashVarsWord("flashvars");
+    const QString flashVars = decodeHtmlEntities(firstCapture(
+        {{&embedFlashVars, embedTag, flashVarsWord}, {&paramFlashVars, paramTag, flashVarsWord}}, html));
 
     const int question = swf.indexOf(QLatin1Char('?'));
     const QString swfPath = question >= 0 ? swf.left(question) : swf;
