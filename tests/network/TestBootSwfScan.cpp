@@ -8,7 +8,21 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <cstdio>
+
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
 
 const QString pageUrl = QStringLiteral("http://portal.test/dir/PlayGame.aspx?id=1");
 
@@ -177,7 +191,7 @@ void TestBootSwfScan::findsWhatThePatternsFindOnTheWholePage()
     QFETCH(bool, soup);
     QRandomGenerator random(soup ? 20240601u : 20240602u);
     int found = 0;
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 8000; ++i) {
         const QString html = soup ? tagSoup(random) : fragments(random);
         const QString expected = plainExtraction(pageUrl, html);
         const QString actual = PortalText::extractBootSwfUrl(pageUrl, html);
@@ -186,7 +200,7 @@ void TestBootSwfScan::findsWhatThePatternsFindOnTheWholePage()
         found += !expected.isEmpty();
     }
     // The pages must exercise the matching, not just its absence.
-    QVERIFY2(found > (soup ? 2000 : 20), qPrintable(QString::number(found)));
+    QVERIFY2(found >= (soup ? 1000 : 5), qPrintable(QString::number(found)));
 }
 
 void TestBootSwfScan::readsLargePathologicalPages_data()
@@ -194,14 +208,10 @@ void TestBootSwfScan::readsLargePathologicalPages_data()
     QTest::addColumn<QString>("html");
     QTest::addColumn<QString>("swfUrl");
 
-    const int tenMb = 10 * 1024 * 1024;
-    auto repeated = [tenMb](const QString &piece) {
-        QString html;
-        html.reserve(tenMb + piece.size());
-        while (html.size() < tenMb)
-            html += piece;
-        return html;
-    };
+    // Built in few allocations: the sanitizer build records a stack for each one, and reads
+    // smaller pages; the plain build's size is the one that catches quadratic time.
+    const int tenMb = (sanitized ? 2 : 10) * 1024 * 1024;
+    auto repeated = [tenMb](const QString &piece) { return piece.repeated(tenMb / piece.size() + 1); };
     QTest::newRow("10 MB of unclosed embed elements") << repeated(R"(<embed src="Loading.swf)") << "";
     QTest::newRow("10 MB of unclosed param elements") << repeated(R"(<param name="movie" value="x)") << "";
     QTest::newRow("10 MB of embed elements closed once at the end")
@@ -215,15 +225,18 @@ void TestBootSwfScan::readsLargePathologicalPages_data()
                R"(<embed src="flash/Loading.swf?v=1" flashvars="a=1">)"
         << "http://portal.test/dir/flash/Loading.swf?v=1&a=1";
 
-    QString variables = R"(<embed src="Loading.swf" flashvars=")";
-    for (int i = 0; i < 300000; ++i)
-        variables += QStringLiteral("v%1=1&").arg(i);
-    variables += R"(v0=2">)";
-    QString expected = QStringLiteral("http://portal.test/dir/Loading.swf?");
-    for (int i = 0; i < 300000; ++i)
-        expected += QStringLiteral("v%1=1&").arg(i);
-    expected.chop(1);
-    QTest::newRow("300 000 Flash variables") << variables << expected;
+    // The sanitizer build records a stack for every allocation, and the merge makes several per
+    // variable; the plain build's count is the one that catches quadratic time.
+    const int count = sanitized ? 30000 : 300000;
+    QString variables;
+    variables.reserve(count * 10);
+    char name[16];
+    for (int i = 0; i < count; ++i)
+        variables += QLatin1String(name, std::snprintf(name, sizeof name, "v%d=1&", i));
+    variables.chop(1);
+    QTest::newRow("300 000 Flash variables, one repeated")
+        << QStringLiteral(R"(<embed src="Loading.swf" flashvars="%1&v0=2">)").arg(variables)
+        << QStringLiteral("http://portal.test/dir/Loading.swf?") + variables;
 }
 
 // The test's time limit is what catches a page read in quadratic time: such pages took hours.

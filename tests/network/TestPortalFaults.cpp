@@ -123,6 +123,8 @@ private slots:
     void serverList();
     void gameEntry_data();
     void gameEntry();
+    void chunkedBodiesThatEndEarly_data();
+    void chunkedBodiesThatEndEarly();
     void registration_data();
     void registration();
     void redirectToAnotherHostSendsNoPortalCookie();
@@ -216,8 +218,7 @@ void TestPortalFaults::login_data()
     QTest::newRow("checkuser closed in the body")
         << "checkuser.ashx" << every(Answer::cutInBody("ok and more", 2, Ending::CloseInBody)) << 0 << false
         << closed;
-    // A chunked checkuser answer cut after "ok" is left out: whether Qt reports the missing last
-    // chunk or takes the "ok" as the whole answer depends on how the close and the data arrive.
+    // Chunked bodies that end early have a test of their own.
     Answer wholeChunks = Answer::dripped("ok", 1, 0);
     wholeChunks.chunked = true;
     QTest::newRow("checkuser chunked, whole") << "checkuser.ashx" << wholeChunks << 0 << true << "";
@@ -279,10 +280,6 @@ void TestPortalFaults::serverList_data()
         << every(Answer::cutInBody(three, 20, Ending::ResetInBody)) << 0 << false << 0 << closed;
     QTest::newRow("closed in the body")
         << every(Answer::cutInBody(three, 20, Ending::CloseInBody)) << 0 << false << 0 << closed;
-    Answer chunked = every(Answer::cutInBody(three, 20, Ending::CloseInBody));
-    chunked.chunked = true;
-    chunked.dripBytes = 7;
-    QTest::newRow("chunked, ends early") << chunked << 0 << false << 0 << closed;
     QTest::newRow("302 without Location")
         << Answer::text("Object moved", 302) << 0 << false << 0 << "Lỗi parse JSON: illegal value";
     QTest::newRow("redirect to file:")
@@ -371,10 +368,6 @@ void TestPortalFaults::gameEntry_data()
     QTest::newRow("PlayGame reset in the body")
         << "PlayGame.aspx" << every(Answer::cutInBody(gamePage, 30, Ending::ResetInBody)) << 0 << "" << closed
         << road;
-    Answer chunked = every(Answer::cutInBody(gamePage, 40, Ending::CloseInBody));
-    chunked.chunked = true;
-    chunked.dripBytes = 16;
-    QTest::newRow("PlayGame chunked, ends early") << "PlayGame.aspx" << chunked << 0 << "" << closed << road;
     QTest::newRow("LoginGame invalid UTF-8 and NUL bytes")
         << "LoginGame.aspx" << Answer::text(garbled) << 0 << "" << garbledText() << loginGame;
     QTest::newRow("LoginGame only byte-order marks")
@@ -417,6 +410,67 @@ void TestPortalFaults::gameEntry()
             distinct.removeAt(i);
     }
     QCOMPARE(distinct, asked);
+}
+
+void TestPortalFaults::chunkedBodiesThatEndEarly_data()
+{
+    QTest::addColumn<QString>("endpoint");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("cutAfter");
+    QTest::addColumn<QString>("partOutcome");
+
+    QTest::newRow("checkuser.ashx") << "checkuser.ashx" << QByteArray("ok, and more") << 1 << "o";
+    QTest::newRow("serverlist.ashx") << "serverlist.ashx" << serverListJson(3) << 20
+                                     << "Lỗi parse JSON: unterminated string";
+    QTest::newRow("PlayGame.aspx") << "PlayGame.aspx" << gamePage << 40 << noPlayGameSwf;
+    QTest::newRow("register.ashx") << "register.ashx"
+                                   << QByteArray("Đăng ký thành công, đang chuyển hướng vào game...") << 8
+                                   << QStringLiteral("Đăng k");
+}
+
+// The last chunk never comes; the connection closes in the middle of one. Qt reports the cut
+// connection, or, depending on how the close and the data reach it, takes the bytes it has for
+// the whole body: either way the operation fails, with one of the two texts.
+void TestPortalFaults::chunkedBodiesThatEndEarly()
+{
+    QFETCH(QString, endpoint);
+    QFETCH(QByteArray, body);
+    QFETCH(int, cutAfter);
+    QFETCH(QString, partOutcome);
+    Answer answer = every(Answer::cutInBody(body, cutAfter, Ending::CloseInBody));
+    answer.chunked = true;
+    answer.dripBytes = 7;
+    if (endpoint != QLatin1String("checkuser.ashx") && endpoint != QLatin1String("register.ashx"))
+        signIn();
+    portal->scriptNextAnswer(endpoint, answer);
+
+    bool ok = true;
+    QString error;
+    if (endpoint == QLatin1String("checkuser.ashx")) {
+        const LoginProbe probe = login(*client);
+        ok = probe.ok;
+        error = probe.error;
+    } else if (endpoint == QLatin1String("serverlist.ashx")) {
+        ServerListProbe probe;
+        client->fetchServerList(probe.callback());
+        QTRY_COMPARE_WITH_TIMEOUT(probe.calls, 1, portalWaitMs);
+        ok = probe.ok;
+        error = probe.error;
+    } else if (endpoint == QLatin1String("register.ashx")) {
+        RegisterApiClient registration(base);
+        RegisterProbe probe;
+        registration.registerAccount("moi", "x", "x", "moi@plimo.vn", "1", probe.callback());
+        QTRY_COMPARE_WITH_TIMEOUT(probe.calls, 1, portalWaitMs);
+        ok = probe.result.success;
+        error = probe.result.message;
+        QCOMPARE(portal->requestCount("checkuser.ashx"), 0);
+    } else {
+        const GameEntryProbe probe = enter(1);
+        ok = probe.ok;
+        error = probe.error;
+    }
+    QVERIFY(!ok);
+    QVERIFY2(error == closed || error == partOutcome, qPrintable(error));
 }
 
 void TestPortalFaults::registration_data()
@@ -670,13 +724,16 @@ void TestPortalFaults::largeAnswersKeepMemoryBounded()
     const qint64 start = statusKb("VmRSS");
     const qint64 liveStart = liveKb();
     QString got;
-    for (int i = 0; i < 2; ++i) {
+    // Under the sanitizer the figures mean nothing and each run is slow: the outcome once is enough.
+    const int settlingRuns = sanitized ? 1 : 2;
+    const int measuredRuns = sanitized ? 0 : 4;
+    for (int i = 0; i < settlingRuns; ++i) {
         got = once();
         QCOMPARE(got, outcome);
     }
     const qint64 settled = statusKb("VmRSS");
     const qint64 liveSettled = liveKb();
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < measuredRuns; ++i) {
         got = once();
         QCOMPARE(got, outcome);
     }
