@@ -30,39 +30,51 @@ QString partName(const QString &part)
     return (equals >= 0 ? part.left(equals) : part).trimmed();
 }
 
-// The first position at or after from where one of the characters stands, or -1. Searches only
-// go forward: a later call for a position before the last answer reuses it.
+// The first position at or after a given one where a character or a word (any letter case)
+// stands, or -1. Searches only go forward: a later call for a position before the last answer
+// reuses it.
 class ForwardFinder
 {
 public:
-    ForwardFinder(const QString &text, const char *characters)
+    ForwardFinder(const QString &text, QChar character)
         : text(text)
-        , characters(QLatin1String(characters))
+        , character(character)
+    {
+    }
+    ForwardFinder(const QString &text, QLatin1String word)
+        : text(text)
+        , word(word)
     {
     }
     int from(int position)
     {
-        if (searched && (found < 0 || found >= position) && position >= searchedFrom)
-            return found;
-        found = -1;
-        for (int i = position; i < text.size(); ++i) {
-            if (characters.contains(text.at(i))) {
-                found = i;
-                break;
-            }
+        if (!searched || position < searchedFrom || (found >= 0 && found < position)) {
+            found = word.isEmpty() ? text.indexOf(character, position)
+                                   : text.indexOf(word, position, Qt::CaseInsensitive);
+            searched = true;
+            searchedFrom = position;
         }
-        searched = true;
-        searchedFrom = position;
         return found;
     }
 
 private:
     const QString &text;
-    QLatin1String characters;
+    QChar character;
+    QLatin1String word;
     bool searched = false;
     int searchedFrom = 0;
     int found = -1;
 };
+
+// The nearer of two finders' answers.
+int nearer(int first, int second)
+{
+    if (first < 0)
+        return second;
+    if (second < 0)
+        return first;
+    return qMin(first, second);
+}
 
 bool isAsciiWordCharacter(QChar c)
 {
@@ -73,10 +85,16 @@ bool isAsciiWordCharacter(QChar c)
 // by hand: a regular expression checks the whole page's encoding on every search.
 int tagStartAt(const QString &html, QLatin1String tag, int from)
 {
-    for (int at = html.indexOf(tag, from, Qt::CaseInsensitive); at >= 0;
-         at = html.indexOf(tag, at + 1, Qt::CaseInsensitive)) {
+    // Every "<" is looked at: a search for the tag itself ignoring case is several times slower.
+    const ushort letter = ushort(tag.at(1).unicode());
+    for (int at = html.indexOf(QLatin1Char('<'), from); at >= 0;
+         at = html.indexOf(QLatin1Char('<'), at + 1)) {
         const int after = at + tag.size();
-        if (after >= html.size() || !isAsciiWordCharacter(html.at(after)))
+        // The tag's first letter, in either case, before the whole name is compared.
+        if (at + 1 >= html.size() || (html.at(at + 1).unicode() | 0x20) != letter)
+            continue;
+        if (html.midRef(at, tag.size()).compare(tag, Qt::CaseInsensitive) == 0 &&
+            (after >= html.size() || !isAsciiWordCharacter(html.at(after))))
             return at;
     }
     return -1;
@@ -91,9 +109,11 @@ int tagStartAt(const QString &html, QLatin1String tag, int from)
 bool firstTagCapture(const QRegularExpression &pattern, QLatin1String tagStart, QLatin1String required,
                      const QString &html, QString *captured)
 {
-    ForwardFinder greater(html, ">");
-    ForwardFinder quote(html, "\"'");
-    ForwardFinder greaterAfterQuote(html, ">");
+    ForwardFinder greater(html, QLatin1Char('>'));
+    ForwardFinder doubleQuote(html, QLatin1Char('"'));
+    ForwardFinder singleQuote(html, QLatin1Char('\''));
+    ForwardFinder greaterAfterQuote(html, QLatin1Char('>'));
+    ForwardFinder requiredWord(html, required);
     int from = 0;
     for (;;) {
         const int begin = tagStartAt(html, tagStart, from);
@@ -103,18 +123,22 @@ bool firstTagCapture(const QRegularExpression &pattern, QLatin1String tagStart, 
         if (firstGreater < 0)
             return false;
         int end = firstGreater;
-        const int openQuote = quote.from(firstGreater);
+        const int openQuote = nearer(doubleQuote.from(firstGreater), singleQuote.from(firstGreater));
         if (openQuote >= 0) {
             const int later = greaterAfterQuote.from(openQuote);
             if (later >= 0)
                 end = later;
         }
-        const QStringRef stretch = html.midRef(begin, end - begin + 1);
-        // A match holds the pattern's word; most tags are passed over without a try.
-        const QRegularExpressionMatch match = stretch.contains(required, Qt::CaseInsensitive)
-                                                  ? pattern.match(stretch, 0, QRegularExpression::NormalMatch,
-                                                                  QRegularExpression::AnchoredMatchOption)
-                                                  : QRegularExpressionMatch();
+        // A match holds the pattern's word: where it does not come before the stretch ends, the
+        // start is passed over without a try, and where it does not come again, nothing matches.
+        const int wordAt = requiredWord.from(begin);
+        if (wordAt < 0)
+            return false;
+        const QRegularExpressionMatch match =
+            wordAt + required.size() - 1 <= end
+                ? pattern.match(html.midRef(begin, end - begin + 1), 0, QRegularExpression::NormalMatch,
+                                QRegularExpression::AnchoredMatchOption)
+                : QRegularExpressionMatch();
         if (match.hasMatch()) {
             *captured = match.captured(1);
             return true;
