@@ -13,8 +13,5 @@ cmake --build "$build" --parallel
 export ASAN_OPTIONS=fast_unwind_on_malloc=0:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0
-# TestBootSwfScan's pages are sized so that the plain build's time limit catches a quadratic scan;
-# under the sanitizer they take longer than any limit. The scan runs sanitized in its fuzz target.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -L 'unit|x11' \
-    -E '^TestBootSwfScan$' "$@"
+    ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" -L 'unit|x11' "$@"
