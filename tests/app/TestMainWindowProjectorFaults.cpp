@@ -5,22 +5,17 @@
 #include "FlashProjectorGameService.h"
 #include "GamePage.h"
 #include "IGameRuntimeService.h"
-#include "LoginPage.h"
+#include "LauncherRoad.h"
 #include "MainWindow.h"
 #include "MessageBoxCloser.h"
 #include "ProjectorStandIn.h"
-#include "RecentServersStore.h"
-#include "ServerSelectPage.h"
 #include "TestEnvironment.h"
 #include "X11Probe.h"
 
 #include <QDir>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSettings>
-#include <QStackedWidget>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -34,7 +29,6 @@ Q_DECLARE_METATYPE(Knobs)
 
 namespace {
 
-constexpr int roadWaitMs = 15000;
 const QString password = QStringLiteral("faults-secret");
 const QString crashText = QStringLiteral("Trình chạy Flash đã dừng đột ngột.");
 const QString launchFailedText = QStringLiteral(
@@ -46,29 +40,6 @@ void recordMessage(QtMsgType type, const QMessageLogContext &context, const QStr
 {
     loggedMessages << message;
     testMessageHandler(type, context, message);
-}
-
-// Processes whose parent is this one, zombies included: a child not reaped is still left behind.
-QList<qint64> childProcesses()
-{
-    QList<qint64> children;
-    const QString self = QString::number(QCoreApplication::applicationPid());
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (!numeric)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid ...": the name may hold spaces and parentheses.
-        const QString line = QString::fromLocal8Bit(stat.readAll());
-        const QStringList rest = line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
-        if (rest.value(1) == self)
-            children << pid;
-    }
-    return children;
 }
 
 } // namespace
@@ -89,135 +60,27 @@ private slots:
     void startThatNeitherSucceedsNorFails();
 
 private:
-    // Found as a player's tools would find them, without the window's private members.
-    QStackedWidget *stack() const { return window->findChild<QStackedWidget *>(); }
-    ServerSelectPage *servers() const { return window->findChild<ServerSelectPage *>(); }
-    LoginPage *login() const { return window->findChild<LoginPage *>(); }
-    GamePage *gamePage() const;
-    QWidget *gameWindow() const { return gamePage()->window(); }
-    QLabel *serverStatus() const { return servers()->findChild<QLabel *>(QStringLiteral("statusLabel")); }
-    QPushButton *serverButton(int i) const
-    {
-        return servers()->findChild<QPushButton *>(QStringLiteral("serverButton%1").arg(i));
-    }
-    IGameRuntimeService *runtime() const { return gamePage()->findChild<IGameRuntimeService *>(); }
-    void signIn();
-    void waitForGame();
-    void waitForServerScreen();
-    WindowId lastStandInWindow() const;
-    QList<qint64> standInPids() const;
-
-    X11Probe probe;
-    QString account;
-    std::unique_ptr<TestEnvironment> environment;
-    std::unique_ptr<DevPortal> portal;
-    std::unique_ptr<ProjectorStandIn> standIn;
-    std::unique_ptr<MessageBoxCloser> boxes;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<LauncherRoad> road;
 };
 
 void TestMainWindowProjectorFaults::initTestCase()
 {
-    QVERIFY2(probe.connected(), "needs an X server");
-    QCoreApplication::setOrganizationName(QStringLiteral("PlimoMerovik"));
-    QCoreApplication::setApplicationName(QStringLiteral("Plimo Launcher"));
-    account = QStringLiteral("faults%1").arg(QCoreApplication::applicationPid());
+    QVERIFY2(X11Probe().connected(), "needs an X server");
+    LauncherRoad::nameApplication();
 }
 
 void TestMainWindowProjectorFaults::init()
 {
-    QVERIFY(childProcesses().isEmpty());
-    environment = std::make_unique<TestEnvironment>();
-    standIn = std::make_unique<ProjectorStandIn>(*environment);
-    portal = std::make_unique<DevPortal>();
-    QVERIFY(portal->isRunning());
-    portal->seedDemo();
-    portal->addAccount(account, password);
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
-                       QCoreApplication::applicationName());
-    settings.setValue(QStringLiteral("launcher/baseUrl"), portal->baseUrl());
-    settings.sync();
-
-    boxes = std::make_unique<MessageBoxCloser>();
-    boxes->closeEvery();
-    window = std::make_unique<MainWindow>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    signIn();
+    QVERIFY(LauncherRoad::childProcesses().isEmpty());
+    road = std::make_unique<LauncherRoad>(LauncherRoad::accountFor(QStringLiteral("faults")), password);
+    road->open();
+    if (!QTest::currentTestFailed())
+        road->signIn();
 }
 
 void TestMainWindowProjectorFaults::cleanup()
 {
-    window.reset();
-    boxes.reset();
-    FlashProjectorGameService::setApplicationDirectory(QString());
-    // A fault that left a stand-in behind must not leak into the next row.
-    if (standIn) {
-        for (qint64 pid : standInPids())
-            if (processAlive(pid))
-                ::kill(pid_t(pid), SIGKILL);
-    }
-    QSettings recent(RecentServersStore().filePath(), QSettings::IniFormat);
-    recent.remove(QStringLiteral("RecentServers/server_id_") + account);
-    recent.remove(QStringLiteral("RecentServers/server_name_") + account);
-    portal.reset();
-    standIn.reset();
-    environment.reset();
-}
-
-GamePage *TestMainWindowProjectorFaults::gamePage() const
-{
-    // The game window is a top-level window of its own.
-    const QWidgetList topLevels = QApplication::topLevelWidgets();
-    for (QWidget *topLevel : topLevels)
-        if (auto *page = topLevel->findChild<GamePage *>())
-            return page;
-    return nullptr;
-}
-
-void TestMainWindowProjectorFaults::signIn()
-{
-    auto *accountEdit = login()->findChild<QLineEdit *>(QStringLiteral("accountEdit"));
-    auto *passwordEdit = login()->findChild<QLineEdit *>(QStringLiteral("passwordEdit"));
-    QTest::keyClicks(accountEdit, account);
-    QTest::keyClicks(passwordEdit, password);
-    QTest::keyClick(passwordEdit, Qt::Key_Return);
-    waitForServerScreen();
-}
-
-void TestMainWindowProjectorFaults::waitForServerScreen()
-{
-    QTRY_COMPARE_WITH_TIMEOUT(stack()->currentWidget(), static_cast<QWidget *>(servers()), roadWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), roadWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(serverButton(0)->isVisible() && serverButton(0)->isEnabled(), roadWaitMs);
-    QVERIFY(!gameWindow()->isVisible());
-}
-
-WindowId TestMainWindowProjectorFaults::lastStandInWindow() const
-{
-    const QStringList windows = standIn->values(QStringLiteral("window"));
-    return windows.isEmpty()
-               ? 0
-               : WindowId(windows.last().section(QLatin1Char(' '), 0, 0).toULongLong(nullptr, 16));
-}
-
-QList<qint64> TestMainWindowProjectorFaults::standInPids() const
-{
-    QList<qint64> pids;
-    for (const QString &pid : standIn->values(QStringLiteral("pid")))
-        pids << pid.toLongLong();
-    return pids;
-}
-
-void TestMainWindowProjectorFaults::waitForGame()
-{
-    QTRY_VERIFY_WITH_TIMEOUT(runtime(), roadWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(lastStandInWindow() != 0, roadWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(probe.parent(lastStandInWindow()), WindowId(runtime()->gameWidget()->winId()),
-                              roadWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(probe.isViewable(lastStandInWindow()), roadWaitMs);
-    QVERIFY(!window->isVisible());
-    QVERIFY(gameWindow()->isVisible());
+    road.reset();
 }
 
 void TestMainWindowProjectorFaults::gameEnds_data()
@@ -250,46 +113,48 @@ void TestMainWindowProjectorFaults::gameEnds()
     QFETCH(QString, status);
 
     for (const auto &knob : knobs)
-        standIn->set(knob.first.constData(), knob.second);
-    const int listsBefore = portal->requestCount("serverlist.ashx");
-    QTest::mouseClick(serverButton(0), Qt::LeftButton);
+        road->standIn()->set(knob.first.constData(), knob.second);
+    const int listsBefore = road->portal()->requestCount("serverlist.ashx");
+    QTest::mouseClick(road->serverButton(0), Qt::LeftButton);
 
     if (!thenClose.isEmpty()) {
-        waitForGame();
-        QTRY_VERIFY_WITH_TIMEOUT(standIn->hasLogged(thenClose), roadWaitMs);
+        road->waitForGame();
+        QTRY_VERIFY_WITH_TIMEOUT(road->standIn()->hasLogged(thenClose), LauncherRoad::waitMs);
         if (thenClose == QLatin1String("window-gone")) {
             // The game goes on without its window until its process ends or the player closes it.
-            QTRY_VERIFY_WITH_TIMEOUT(probe.geometry(lastStandInWindow()).isNull(), roadWaitMs);
-            QVERIFY(runtime()->isRunning());
-            QVERIFY(gameWindow()->isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(road->probe().geometry(road->lastStandInWindow()).isNull(),
+                                     LauncherRoad::waitMs);
+            QVERIFY(road->runtime()->isRunning());
+            QVERIFY(road->gameWindow()->isVisible());
         }
-        QVERIFY(boxes->shown.isEmpty());
+        QVERIFY(road->boxes()->shown.isEmpty());
         QGuiApplication::sync();
-        probe.requestClose(gameWindow()->winId());
+        road->probe().requestClose(road->gameWindow()->winId());
     }
 
-    waitForServerScreen();
+    road->waitForServerScreen();
     const QStringList expectedBoxes =
         status.isEmpty() ? QStringList() : QStringList{QStringLiteral("Thông báo: ") + status};
-    QTRY_COMPARE_WITH_TIMEOUT(boxes->shownTexts(), expectedBoxes, roadWaitMs);
-    QCOMPARE(serverStatus()->text(), status);
+    QTRY_COMPARE_WITH_TIMEOUT(road->boxes()->shownTexts(), expectedBoxes, LauncherRoad::waitMs);
+    QCOMPARE(road->serverStatus()->text(), status);
     // The list is fetched again and the text stays.
-    QTRY_COMPARE_WITH_TIMEOUT(portal->requestCount("serverlist.ashx"), listsBefore + 1, roadWaitMs);
-    QCOMPARE(serverStatus()->text(), status);
+    QTRY_COMPARE_WITH_TIMEOUT(road->portal()->requestCount("serverlist.ashx"), listsBefore + 1,
+                              LauncherRoad::waitMs);
+    QCOMPARE(road->serverStatus()->text(), status);
 
-    const QList<qint64> pids = standInPids();
+    const QList<qint64> pids = road->standInPids();
     QCOMPARE(pids.size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pids.first()), roadWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(childProcesses(), QList<qint64>(), roadWaitMs);
-    QVERIFY(!standIn->hasLogged(QStringLiteral("signal-ignored")));
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pids.first()), LauncherRoad::waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(LauncherRoad::childProcesses(), QList<qint64>(), LauncherRoad::waitMs);
+    QVERIFY(!road->standIn()->hasLogged(QStringLiteral("signal-ignored")));
 
     // The next game plays as usual.
     for (const auto &knob : knobs)
-        standIn->set(knob.first.constData(), QString());
-    standIn->set("LARGE_CHILD", QStringLiteral("1")); // shown at the first fitting tick
-    QTest::mouseClick(serverButton(1), Qt::LeftButton);
-    waitForGame();
-    QCOMPARE(boxes->shownTexts(), expectedBoxes);
+        road->standIn()->set(knob.first.constData(), QString());
+    road->standIn()->set("LARGE_CHILD", QStringLiteral("1")); // shown at the first fitting tick
+    QTest::mouseClick(road->serverButton(1), Qt::LeftButton);
+    road->waitForGame();
+    QCOMPARE(road->boxes()->shownTexts(), expectedBoxes);
 }
 
 void TestMainWindowProjectorFaults::launcherGoesWhileTheProjectorIgnoresTheClose_data()
@@ -308,26 +173,26 @@ void TestMainWindowProjectorFaults::launcherGoesWhileTheProjectorIgnoresTheClose
 {
     QFETCH(bool, windowFirst);
     QFETCH(bool, closeFirst);
-    standIn->set("IGNORE_CLOSE", QStringLiteral("1"));
+    road->standIn()->set("IGNORE_CLOSE", QStringLiteral("1"));
     if (!windowFirst)
-        standIn->set("WINDOW_DELAY_MS", QStringLiteral("5000"));
-    QTest::mouseClick(serverButton(0), Qt::LeftButton);
+        road->standIn()->set("WINDOW_DELAY_MS", QStringLiteral("5000"));
+    QTest::mouseClick(road->serverButton(0), Qt::LeftButton);
     if (windowFirst)
-        waitForGame();
+        road->waitForGame();
     else
-        QTRY_VERIFY_WITH_TIMEOUT(runtime() && runtime()->isRunning(), roadWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(standInPids().size(), 1, roadWaitMs);
-    const qint64 pid = standInPids().first();
+        QTRY_VERIFY_WITH_TIMEOUT(road->runtime() && road->runtime()->isRunning(), LauncherRoad::waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(road->standInPids().size(), 1, LauncherRoad::waitMs);
+    const qint64 pid = road->standInPids().first();
     QVERIFY(processAlive(pid));
 
     if (closeFirst) {
-        QVERIFY(window->close());
+        QVERIFY(road->window()->close());
         QVERIFY(!processAlive(pid));
     }
-    window.reset();
+    road->destroyWindow();
     QVERIFY(!processAlive(pid));
-    QCOMPARE(childProcesses(), QList<qint64>());
-    QVERIFY(boxes->shown.isEmpty());
+    QCOMPARE(LauncherRoad::childProcesses(), QList<qint64>());
+    QVERIFY(road->boxes()->shown.isEmpty());
 }
 
 // The projector's program cannot even be opened while the test holds a write lease on it: the
@@ -335,7 +200,7 @@ void TestMainWindowProjectorFaults::launcherGoesWhileTheProjectorIgnoresTheClose
 // fails within the launcher's wait.
 void TestMainWindowProjectorFaults::startThatNeitherSucceedsNorFails()
 {
-    const QString directory = environment->path(QStringLiteral("launcher"));
+    const QString directory = road->environment()->path(QStringLiteral("launcher"));
     QVERIFY(QDir().mkpath(directory + QLatin1String("/runtime")));
     const QString program = directory + QLatin1String("/runtime/flashplayer_sa.exe");
     QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + QLatin1String("/runtime/flashplayer_sa.exe"),
@@ -373,19 +238,21 @@ void TestMainWindowProjectorFaults::startThatNeitherSucceedsNorFails()
     {
         ~Uninstall() { qInstallMessageHandler(testMessageHandler); }
     } uninstall;
-    const int listsBefore = portal->requestCount("serverlist.ashx");
-    QTest::mouseClick(serverButton(0), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes->shownTexts(),
-                              QStringList{QStringLiteral("Thông báo: ") + launchFailedText}, roadWaitMs);
-    waitForServerScreen();
-    QCOMPARE(serverStatus()->text(), launchFailedText);
-    QTRY_COMPARE_WITH_TIMEOUT(portal->requestCount("serverlist.ashx"), listsBefore + 1, roadWaitMs);
-    QCOMPARE(serverStatus()->text(), launchFailedText);
+    const int listsBefore = road->portal()->requestCount("serverlist.ashx");
+    QTest::mouseClick(road->serverButton(0), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(road->boxes()->shownTexts(),
+                              QStringList{QStringLiteral("Thông báo: ") + launchFailedText},
+                              LauncherRoad::waitMs);
+    road->waitForServerScreen();
+    QCOMPARE(road->serverStatus()->text(), launchFailedText);
+    QTRY_COMPARE_WITH_TIMEOUT(road->portal()->requestCount("serverlist.ashx"), listsBefore + 1,
+                              LauncherRoad::waitMs);
+    QCOMPARE(road->serverStatus()->text(), launchFailedText);
     // The held start was ended by the launcher, not left waiting in the kernel nor to the process
     // object's destructor.
-    QCOMPARE(childProcesses(), QList<qint64>());
+    QCOMPARE(LauncherRoad::childProcesses(), QList<qint64>());
     QCOMPARE(loggedMessages.filter(QStringLiteral("QProcess: Destroyed while process")), QStringList());
-    QCOMPARE(standIn->log(), QStringList());
+    QCOMPARE(road->standIn()->log(), QStringList());
 }
 
 QTEST_MAIN(TestMainWindowProjectorFaults)

@@ -4,6 +4,7 @@
 #include "FlashProjectorGameService.h"
 #include "GamePage.h"
 #include "IGameRuntimeService.h"
+#include "LauncherRoad.h"
 #include "LoginPage.h"
 #include "MainWindow.h"
 #include "MessageBoxCloser.h"
@@ -151,96 +152,24 @@ private slots:
     void registrationFailures();
 
 private:
-    QStackedWidget *stack() const
-    {
-        return window->findChild<QStackedWidget *>(QStringLiteral("mainStackedWidget"));
-    }
-    LoginPage *loginPage() const { return window->findChild<LoginPage *>(); }
-    ServerSelectPage *servers() const { return window->findChild<ServerSelectPage *>(); }
-    QLabel *loginStatus() const { return loginPage()->findChild<QLabel *>(QStringLiteral("statusLabel")); }
-    QLabel *serverStatus() const { return servers()->findChild<QLabel *>(QStringLiteral("statusLabel")); }
-    QPushButton *serverButton(int i) const
-    {
-        return servers()->findChild<QPushButton *>(QStringLiteral("serverButton%1").arg(i));
-    }
-    QWidget *gameWindow() const;
-    void typeCredentials();
-    void signIn();
-
-    QString account;
-    std::unique_ptr<TestEnvironment> environment;
-    std::unique_ptr<DevPortal> portal;
-    std::unique_ptr<ProjectorStandIn> standIn;
-    std::unique_ptr<MessageBoxCloser> boxes;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<LauncherRoad> road;
 };
 
 void TestPortalFaultScreens::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("PlimoMerovik"));
-    QCoreApplication::setApplicationName(QStringLiteral("Plimo Launcher"));
-    // The recent-servers file beside the executable is shared with other tests.
-    account = QStringLiteral("faults%1").arg(QCoreApplication::applicationPid());
+    LauncherRoad::nameApplication();
 }
 
 void TestPortalFaultScreens::init()
 {
-    environment = std::make_unique<TestEnvironment>();
-    standIn = std::make_unique<ProjectorStandIn>(*environment);
-    portal = std::make_unique<DevPortal>();
-    QVERIFY(portal->isRunning());
-    portal->seedDemo();
-    portal->addAccount(account, password);
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
-                       QCoreApplication::applicationName());
-    settings.setValue(QStringLiteral("launcher/baseUrl"), portal->baseUrl());
-    settings.sync();
-
-    boxes = std::make_unique<MessageBoxCloser>();
-    boxes->closeEvery();
-    window = std::make_unique<MainWindow>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    road = std::make_unique<LauncherRoad>(LauncherRoad::accountFor(QStringLiteral("faults")), password);
+    road->open();
 }
 
 void TestPortalFaultScreens::cleanup()
 {
-    window.reset();
-    boxes.reset();
+    road.reset();
     PortalTransfer::setTimeoutMsForTests(0);
-    QSettings recent(RecentServersStore().filePath(), QSettings::IniFormat);
-    recent.remove(QStringLiteral("RecentServers/server_id_") + account);
-    recent.remove(QStringLiteral("RecentServers/server_name_") + account);
-    portal.reset();
-    standIn.reset();
-    environment.reset();
-}
-
-QWidget *TestPortalFaultScreens::gameWindow() const
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget != window.get() && widget->findChild<GamePage *>())
-            return widget;
-    }
-    return nullptr;
-}
-
-void TestPortalFaultScreens::typeCredentials()
-{
-    auto *accountEdit = loginPage()->findChild<QLineEdit *>(QStringLiteral("accountEdit"));
-    auto *passwordEdit = loginPage()->findChild<QLineEdit *>(QStringLiteral("passwordEdit"));
-    accountEdit->clear();
-    passwordEdit->clear();
-    QTest::keyClicks(accountEdit, account);
-    QTest::keyClicks(passwordEdit, password);
-    QTest::keyClick(passwordEdit, Qt::Key_Return);
-}
-
-void TestPortalFaultScreens::signIn()
-{
-    typeCredentials();
-    QTRY_COMPARE_WITH_TIMEOUT(stack()->currentWidget(), static_cast<QWidget *>(servers()), screenWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(serverButton(0)->isVisible() && serverButton(0)->isEnabled(), screenWaitMs);
 }
 
 void TestPortalFaultScreens::signInFailures_data()
@@ -270,20 +199,20 @@ void TestPortalFaultScreens::signInFailures()
     QFETCH(int, timeoutMs);
     QFETCH(QString, status);
     PortalTransfer::setTimeoutMsForTests(timeoutMs);
-    portal->scriptNextAnswer("checkuser.ashx", answer);
-    typeCredentials();
+    road->portal()->scriptNextAnswer("checkuser.ashx", answer);
+    road->typeCredentials(road->account(), road->password());
 
-    auto *loginButton = loginPage()->findChild<QPushButton *>(QStringLiteral("loginButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(loginButton->isEnabled() && loginStatus()->text() != "Đang đăng nhập...",
+    auto *loginButton = road->loginPage()->findChild<QPushButton *>(QStringLiteral("loginButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(loginButton->isEnabled() && road->loginStatus()->text() != "Đang đăng nhập...",
                              screenWaitMs);
-    QCOMPARE(loginStatus()->text(), status);
-    QCOMPARE(stack()->currentWidget(), static_cast<QWidget *>(loginPage()));
-    QVERIFY(boxes->shown.isEmpty());
-    QVERIFY(window->isVisible());
+    QCOMPARE(road->loginStatus()->text(), status);
+    QCOMPARE(road->stack()->currentWidget(), static_cast<QWidget *>(road->loginPage()));
+    QVERIFY(road->boxes()->shown.isEmpty());
+    QVERIFY(road->window()->isVisible());
 
-    portal->clearScripts();
+    road->portal()->clearScripts();
     PortalTransfer::setTimeoutMsForTests(0);
-    signIn();
+    road->signIn();
 }
 
 void TestPortalFaultScreens::serverListFailures_data()
@@ -320,22 +249,23 @@ void TestPortalFaultScreens::serverListFailures()
     QFETCH(QString, error);
     QFETCH(QString, orError);
     PortalTransfer::setTimeoutMsForTests(timeoutMs);
-    portal->scriptNextAnswer("serverlist.ashx", answer);
-    typeCredentials();
+    road->portal()->scriptNextAnswer("serverlist.ashx", answer);
+    road->typeCredentials(road->account(), road->password());
 
-    QTRY_COMPARE_WITH_TIMEOUT(boxes->shown.size(), 1, screenWaitMs);
-    QCOMPARE(boxes->shown.first().title, QStringLiteral("Lỗi tải máy chủ"));
-    if (!orError.isEmpty() && boxes->shown.first().text == listFailed + orError)
+    QTRY_COMPARE_WITH_TIMEOUT(road->boxes()->shown.size(), 1, screenWaitMs);
+    QCOMPARE(road->boxes()->shown.first().title, QStringLiteral("Lỗi tải máy chủ"));
+    if (!orError.isEmpty() && road->boxes()->shown.first().text == listFailed + orError)
         error = orError;
-    QCOMPARE(boxes->shown.first().text, listFailed + error);
-    QCOMPARE(boxes->shown.first().icon, QMessageBox::Warning);
-    QTRY_COMPARE_WITH_TIMEOUT(stack()->currentWidget(), static_cast<QWidget *>(loginPage()), screenWaitMs);
-    QCOMPARE(loginStatus()->text(), QString());
+    QCOMPARE(road->boxes()->shown.first().text, listFailed + error);
+    QCOMPARE(road->boxes()->shown.first().icon, QMessageBox::Warning);
+    QTRY_COMPARE_WITH_TIMEOUT(road->stack()->currentWidget(), static_cast<QWidget *>(road->loginPage()),
+                              screenWaitMs);
+    QCOMPARE(road->loginStatus()->text(), QString());
 
-    portal->clearScripts();
+    road->portal()->clearScripts();
     PortalTransfer::setTimeoutMsForTests(0);
-    signIn();
-    QCOMPARE(boxes->shown.size(), 1);
+    road->signIn();
+    QCOMPARE(road->boxes()->shown.size(), 1);
 }
 
 void TestPortalFaultScreens::aHundredThousandServers()
@@ -349,27 +279,28 @@ void TestPortalFaultScreens::aHundredThousandServers()
                     std::snprintf(entry, sizeof entry, "%s{\"id\":%d,\"name\":\"S%d - Th\u1ea7n Long\"}",
                                   id > 1 ? "," : "", id, id));
     list += ']';
-    portal->scriptNextAnswer("serverlist.ashx", Answer::text(list));
+    road->portal()->scriptNextAnswer("serverlist.ashx", Answer::text(list));
     const qint64 before = residentKb();
-    signIn();
+    road->signIn();
     const qint64 shown = residentKb();
 
-    QCOMPARE(servers()->findChild<QPushButton *>(QStringLiteral("newServerButton"))->text(),
+    QCOMPARE(road->servers()->findChild<QPushButton *>(QStringLiteral("newServerButton"))->text(),
              QStringLiteral("S1 - THẦN LONG"));
-    QCOMPARE(servers()->findChild<QPushButton *>(QStringLiteral("hotServerButton"))->text(),
+    QCOMPARE(road->servers()->findChild<QPushButton *>(QStringLiteral("hotServerButton"))->text(),
              QStringLiteral("S2 - THẦN LONG"));
     for (int i = 0; i < 8; ++i)
-        QCOMPARE(serverButton(i)->text(), QStringLiteral("S%1 - Thần Long").arg(i + 1));
+        QCOMPARE(road->serverButton(i)->text(), QStringLiteral("S%1 - Thần Long").arg(i + 1));
     // Five pages of eight; the rest are reached by the search.
-    QTest::mouseClick(servers()->findChild<QPushButton *>(QStringLiteral("pageButton5")), Qt::LeftButton);
-    QCOMPARE(serverButton(7)->text(), QStringLiteral("S40 - Thần Long"));
-    auto *search = servers()->findChild<QLineEdit *>(QStringLiteral("searchEdit"));
+    QTest::mouseClick(road->servers()->findChild<QPushButton *>(QStringLiteral("pageButton5")),
+                      Qt::LeftButton);
+    QCOMPARE(road->serverButton(7)->text(), QStringLiteral("S40 - Thần Long"));
+    auto *search = road->servers()->findChild<QLineEdit *>(QStringLiteral("searchEdit"));
     // Pasted: one filtering of the whole list.
     search->setFocus();
     search->insert(QStringLiteral("s99999 "));
-    QVERIFY(serverButton(0)->isVisible());
-    QCOMPARE(serverButton(0)->text(), QStringLiteral("S99999 - Thần Long"));
-    QVERIFY(!serverButton(1)->isVisible());
+    QVERIFY(road->serverButton(0)->isVisible());
+    QCOMPARE(road->serverButton(0)->text(), QStringLiteral("S99999 - Thần Long"));
+    QVERIFY(!road->serverButton(1)->isVisible());
     qInfo().noquote() << QStringLiteral(
                              "RSS with 100 000 servers: %1 KiB on the login screen, %2 KiB with the list "
                              "shown, %3 KiB after a search")
@@ -377,11 +308,13 @@ void TestPortalFaultScreens::aHundredThousandServers()
                              .arg(shown)
                              .arg(residentKb());
 
-    QTest::mouseClick(serverButton(0), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(portal->requestCount("LoginGame.aspx"), 1, screenWaitMs);
-    QCOMPARE(portal->lastRequest("LoginGame.aspx").query, QByteArray("id=99999"));
-    QTRY_COMPARE_WITH_TIMEOUT(serverStatus()->text(), QStringLiteral("Máy chủ không tồn tại!"), screenWaitMs);
-    QCOMPARE(boxes->shownTexts(), QStringList{QStringLiteral("Không thể vào game: Máy chủ không tồn tại!")});
+    QTest::mouseClick(road->serverButton(0), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(road->portal()->requestCount("LoginGame.aspx"), 1, screenWaitMs);
+    QCOMPARE(road->portal()->lastRequest("LoginGame.aspx").query, QByteArray("id=99999"));
+    QTRY_COMPARE_WITH_TIMEOUT(road->serverStatus()->text(), QStringLiteral("Máy chủ không tồn tại!"),
+                              screenWaitMs);
+    QCOMPARE(road->boxes()->shownTexts(),
+             QStringList{QStringLiteral("Không thể vào game: Máy chủ không tồn tại!")});
 }
 
 // Names are the portal's text: shown as they are, never read as markup or as a format.
@@ -391,29 +324,30 @@ void TestPortalFaultScreens::oddServerNamesShowAsText()
     const QString markup =
         QStringLiteral("<b>Hỏa</b> <img src=\"file:///etc/passwd\"> & <a href=\"x\">Kỳ</a>");
     const QString format = QStringLiteral("%1 %2 Băng %n %% Tâm");
-    portal->scriptNextAnswer("serverlist.ashx",
-                             Answer::text(serverList({{7, longName}, {8, markup}, {9, format}})));
-    signIn();
+    road->portal()->scriptNextAnswer("serverlist.ashx",
+                                     Answer::text(serverList({{7, longName}, {8, markup}, {9, format}})));
+    road->signIn();
 
-    QCOMPARE(servers()->findChild<QPushButton *>(QStringLiteral("newServerButton"))->text(),
+    QCOMPARE(road->servers()->findChild<QPushButton *>(QStringLiteral("newServerButton"))->text(),
              longName.toUpper());
-    QCOMPARE(serverButton(0)->text(), longName);
-    QCOMPARE(serverButton(1)->text(), QString(markup).replace("&", "&&"));
-    QCOMPARE(serverButton(2)->text(), format);
-    QCOMPARE(serverButton(1)->property("serverName").toString(), markup);
+    QCOMPARE(road->serverButton(0)->text(), longName);
+    QCOMPARE(road->serverButton(1)->text(), QString(markup).replace("&", "&&"));
+    QCOMPARE(road->serverButton(2)->text(), format);
+    QCOMPARE(road->serverButton(1)->property("serverName").toString(), markup);
 
     // Chosen, each is remembered and offered back exactly as the portal named it.
     for (int i = 0; i < 3; ++i) {
-        portal->scriptNextAnswer("LoginGame.aspx", Answer::text("Máy chủ không tồn tại!"));
-        QTest::mouseClick(serverButton(i), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(boxes->shown.size(), i + 1, screenWaitMs);
-        const RecentServersStore::Entry entry = RecentServersStore().load(account);
+        road->portal()->scriptNextAnswer("LoginGame.aspx", Answer::text("Máy chủ không tồn tại!"));
+        QTest::mouseClick(road->serverButton(i), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(road->boxes()->shown.size(), i + 1, screenWaitMs);
+        const RecentServersStore::Entry entry = RecentServersStore().load(road->account());
         QCOMPARE(entry.id, 7 + i);
         QCOMPARE(entry.name, (QStringList{longName, markup, format}).at(i));
     }
-    QTest::mouseClick(servers()->findChild<QPushButton *>(QStringLiteral("logoutButton")), Qt::LeftButton);
-    signIn();
-    auto *recent = servers()->findChild<QComboBox *>(QStringLiteral("recentCombo"));
+    QTest::mouseClick(road->servers()->findChild<QPushButton *>(QStringLiteral("logoutButton")),
+                      Qt::LeftButton);
+    road->signIn();
+    auto *recent = road->servers()->findChild<QComboBox *>(QStringLiteral("recentCombo"));
     QCOMPARE(recent->currentText(), format);
     QCOMPARE(recent->currentData().toInt(), 9);
 }
@@ -449,41 +383,41 @@ void TestPortalFaultScreens::entryFailures()
     QFETCH(Answer, answer);
     QFETCH(int, timeoutMs);
     QFETCH(QString, status);
-    const QString text = status.contains("%1") ? status.arg(portal->baseUrl()) : status;
-    signIn();
+    const QString text = status.contains("%1") ? status.arg(road->portal()->baseUrl()) : status;
+    road->signIn();
     PortalTransfer::setTimeoutMsForTests(timeoutMs);
-    portal->scriptNextAnswer(endpoint, answer);
-    QTest::mouseClick(serverButton(0), Qt::LeftButton);
+    road->portal()->scriptNextAnswer(endpoint, answer);
+    QTest::mouseClick(road->serverButton(0), Qt::LeftButton);
 
-    QTRY_COMPARE_WITH_TIMEOUT(boxes->shown.size(), 1, screenWaitMs);
-    QCOMPARE(boxes->shown.first().title, QStringLiteral("Không thể vào game"));
-    QCOMPARE(boxes->shown.first().text, text);
-    QCOMPARE(serverStatus()->text(), text);
-    QVERIFY(serverButton(0)->isEnabled());
-    QVERIFY(window->isVisible());
-    QVERIFY(!gameWindow()->isVisible());
-    QCOMPARE(standIn->log(), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(road->boxes()->shown.size(), 1, screenWaitMs);
+    QCOMPARE(road->boxes()->shown.first().title, QStringLiteral("Không thể vào game"));
+    QCOMPARE(road->boxes()->shown.first().text, text);
+    QCOMPARE(road->serverStatus()->text(), text);
+    QVERIFY(road->serverButton(0)->isEnabled());
+    QVERIFY(road->window()->isVisible());
+    QVERIFY(!road->gameWindow()->isVisible());
+    QCOMPARE(road->standIn()->log(), QStringList());
 }
 
 // The game page comes first: a page with the game on it starts the game, whatever else it says.
 void TestPortalFaultScreens::aGamePageThatAlsoSaysMaintenanceStartsTheGame()
 {
-    signIn();
-    portal->scriptNextAnswer("LoginGame.aspx",
-                             Answer::html("<p>Máy chủ sẽ bảo trì lúc 3 giờ</p>" + gamePage));
-    QTest::mouseClick(serverButton(0), Qt::LeftButton);
+    road->signIn();
+    road->portal()->scriptNextAnswer("LoginGame.aspx",
+                                     Answer::html("<p>Máy chủ sẽ bảo trì lúc 3 giờ</p>" + gamePage));
+    QTest::mouseClick(road->serverButton(0), Qt::LeftButton);
 
-    QTRY_VERIFY_WITH_TIMEOUT(standIn->hasLogged(QStringLiteral("window")), screenWaitMs);
-    QCOMPARE(standIn->value(QStringLiteral("arg")).section(QLatin1Char(' '), 1),
-             portal->baseUrl() + QStringLiteral("flash/Loading.swf?v=3&user=abc&lang=vi"));
-    QTRY_VERIFY_WITH_TIMEOUT(gameWindow()->isVisible(), screenWaitMs);
-    QVERIFY(!window->isVisible());
-    QCOMPARE(serverStatus()->text(), QStringLiteral("Đang vào game..."));
-    QVERIFY(boxes->shown.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(road->standIn()->hasLogged(QStringLiteral("window")), screenWaitMs);
+    QCOMPARE(road->standIn()->value(QStringLiteral("arg")).section(QLatin1Char(' '), 1),
+             road->portal()->baseUrl() + QStringLiteral("flash/Loading.swf?v=3&user=abc&lang=vi"));
+    QTRY_VERIFY_WITH_TIMEOUT(road->gameWindow()->isVisible(), screenWaitMs);
+    QVERIFY(!road->window()->isVisible());
+    QCOMPARE(road->serverStatus()->text(), QStringLiteral("Đang vào game..."));
+    QVERIFY(road->boxes()->shown.isEmpty());
 
-    gameWindow()->close();
-    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), screenWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(standIn->processId()), screenWaitMs);
+    road->gameWindow()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(road->window()->isVisible(), screenWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(road->standIn()->processId()), screenWaitMs);
 }
 
 void TestPortalFaultScreens::registrationFailures_data()
@@ -502,16 +436,16 @@ void TestPortalFaultScreens::registrationFailures()
 {
     QFETCH(Answer, answer);
     QFETCH(QString, message);
-    portal->scriptNextAnswer("register.ashx", answer);
-    RegistrationDriver driver(*portal, *boxes);
-    QTest::mouseClick(loginPage()->findChild<QPushButton *>(QStringLiteral("registerButton")),
+    road->portal()->scriptNextAnswer("register.ashx", answer);
+    RegistrationDriver driver(*road->portal(), *road->boxes());
+    QTest::mouseClick(road->loginPage()->findChild<QPushButton *>(QStringLiteral("registerButton")),
                       Qt::LeftButton);
 
     QVERIFY(driver.submitted);
-    QCOMPARE(boxes->shownTexts(), QStringList{QStringLiteral("Lỗi: ") + message});
-    QCOMPARE(boxes->shown.first().icon, QMessageBox::Warning);
-    QVERIFY(!portal->hasAccount(QStringLiteral("nguoimoi")));
-    QCOMPARE(stack()->currentWidget(), static_cast<QWidget *>(loginPage()));
+    QCOMPARE(road->boxes()->shownTexts(), QStringList{QStringLiteral("Lỗi: ") + message});
+    QCOMPARE(road->boxes()->shown.first().icon, QMessageBox::Warning);
+    QVERIFY(!road->portal()->hasAccount(QStringLiteral("nguoimoi")));
+    QCOMPARE(road->stack()->currentWidget(), static_cast<QWidget *>(road->loginPage()));
 }
 
 QTEST_MAIN(TestPortalFaultScreens)

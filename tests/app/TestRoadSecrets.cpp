@@ -7,6 +7,7 @@
 #include "FlashProjectorGameService.h"
 #include "GamePage.h"
 #include "IGameRuntimeService.h"
+#include "LauncherRoad.h"
 #include "Logging.h"
 #include "LoginPage.h"
 #include "MainWindow.h"
@@ -37,7 +38,6 @@ using Answer = DevPortal::Answer;
 
 namespace {
 
-constexpr int roadWaitMs = 15000;
 const QString registeredPassword = QStringLiteral("Bí mật#7 ✓");
 const QString wrongPassword = QStringLiteral("sai-mat-khau-9");
 const QString noPlayGameSwf = QStringLiteral("PlayGame.aspx không chứa đường dẫn Loading.swf hợp lệ");
@@ -107,7 +107,7 @@ private:
     QString account;
     QString password;
     QTimer timer;
-    QDeadlineTimer deadline{roadWaitMs};
+    QDeadlineTimer deadline{LauncherRoad::waitMs};
 };
 
 } // namespace
@@ -126,99 +126,30 @@ private slots:
     void gameSourcesOutsideTheWebStartNoProjector();
 
 private:
-    QStackedWidget *stack() const
-    {
-        return window->findChild<QStackedWidget *>(QStringLiteral("mainStackedWidget"));
-    }
-    LoginPage *loginPage() const { return window->findChild<LoginPage *>(); }
-    ServerSelectPage *servers() const { return window->findChild<ServerSelectPage *>(); }
-    QLabel *serverStatus() const { return servers()->findChild<QLabel *>(QStringLiteral("statusLabel")); }
-    QPushButton *serverButton(int i) const
-    {
-        return servers()->findChild<QPushButton *>(QStringLiteral("serverButton%1").arg(i));
-    }
-    QWidget *gameWindow() const;
-    void typeCredentials(const QString &name, const QString &secret);
-    void waitForServerScreen();
-
-    QString account;
-    std::unique_ptr<TestEnvironment> environment;
-    std::unique_ptr<DevPortal> portal;
-    std::unique_ptr<ProjectorStandIn> standIn;
-    std::unique_ptr<MessageBoxCloser> boxes;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<LauncherRoad> road;
 };
 
 void TestRoadSecrets::initTestCase()
 {
-    QCoreApplication::setOrganizationName(QStringLiteral("PlimoMerovik"));
-    QCoreApplication::setApplicationName(QStringLiteral("Plimo Launcher"));
-    // The recent-servers file beside the executable is shared with other tests.
-    account = QStringLiteral("secrets%1").arg(QCoreApplication::applicationPid());
+    LauncherRoad::nameApplication();
 }
 
+// The account is registered on the road itself.
 void TestRoadSecrets::init()
 {
-    environment = std::make_unique<TestEnvironment>();
-    standIn = std::make_unique<ProjectorStandIn>(*environment);
-    portal = std::make_unique<DevPortal>();
-    QVERIFY(portal->isRunning());
-    portal->seedDemo();
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
-                       QCoreApplication::applicationName());
-    settings.setValue(QStringLiteral("launcher/baseUrl"), portal->baseUrl());
-    settings.sync();
-
-    boxes = std::make_unique<MessageBoxCloser>();
-    boxes->closeEvery();
-    window = std::make_unique<MainWindow>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    road = std::make_unique<LauncherRoad>(LauncherRoad::accountFor(QStringLiteral("secrets")), QString());
+    road->open();
 }
 
 void TestRoadSecrets::cleanup()
 {
-    window.reset();
-    boxes.reset();
-    QSettings recent(RecentServersStore().filePath(), QSettings::IniFormat);
-    recent.remove(QStringLiteral("RecentServers/server_id_") + account);
-    recent.remove(QStringLiteral("RecentServers/server_name_") + account);
-    portal.reset();
-    standIn.reset();
-    environment.reset();
-}
-
-QWidget *TestRoadSecrets::gameWindow() const
-{
-    for (QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget != window.get() && widget->findChild<GamePage *>())
-            return widget;
-    }
-    return nullptr;
-}
-
-void TestRoadSecrets::typeCredentials(const QString &name, const QString &secret)
-{
-    auto *accountEdit = loginPage()->findChild<QLineEdit *>(QStringLiteral("accountEdit"));
-    auto *passwordEdit = loginPage()->findChild<QLineEdit *>(QStringLiteral("passwordEdit"));
-    accountEdit->clear();
-    passwordEdit->clear();
-    type(accountEdit, name);
-    type(passwordEdit, secret);
-    QTest::keyClick(passwordEdit, Qt::Key_Return);
-}
-
-void TestRoadSecrets::waitForServerScreen()
-{
-    QTRY_COMPARE_WITH_TIMEOUT(stack()->currentWidget(), static_cast<QWidget *>(servers()), roadWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(serverButton(0)->isVisible() && serverButton(0)->isEnabled(), roadWaitMs);
-    QVERIFY(window->isVisible());
+    road.reset();
 }
 
 void TestRoadSecrets::aWholeRoadKeepsItsSecretsOutOfTheFiles()
 {
     // The launcher's own log handler, into a file of this test's.
-    const QString logPath = environment->path(QStringLiteral("launcher-debug.log"));
+    const QString logPath = road->environment()->path(QStringLiteral("launcher-debug.log"));
     const QtMessageHandler testHandler = qInstallMessageHandler(nullptr);
     qInstallMessageHandler(testHandler);
     QVERIFY(Logging::open(logPath));
@@ -228,33 +159,35 @@ void TestRoadSecrets::aWholeRoadKeepsItsSecretsOutOfTheFiles()
     });
 
     // A wrong password first, then a new account through the registration dialog, which signs in.
-    typeCredentials(account, wrongPassword);
-    QTRY_COMPARE_WITH_TIMEOUT(portal->requestCount("checkuser.ashx"), 1, roadWaitMs);
+    road->typeCredentials(road->account(), wrongPassword);
+    QTRY_COMPARE_WITH_TIMEOUT(road->portal()->requestCount("checkuser.ashx"), 1, LauncherRoad::waitMs);
     QTRY_VERIFY_WITH_TIMEOUT(
-        loginPage()->findChild<QPushButton *>(QStringLiteral("loginButton"))->isEnabled(), roadWaitMs);
-    RegistrationDriver registration(*portal, account, registeredPassword);
-    QTest::mouseClick(loginPage()->findChild<QPushButton *>(QStringLiteral("registerButton")),
+        road->loginPage()->findChild<QPushButton *>(QStringLiteral("loginButton"))->isEnabled(),
+        LauncherRoad::waitMs);
+    RegistrationDriver registration(*road->portal(), road->account(), registeredPassword);
+    QTest::mouseClick(road->loginPage()->findChild<QPushButton *>(QStringLiteral("registerButton")),
                       Qt::LeftButton);
     QVERIFY(registration.submitted);
-    QVERIFY(portal->hasAccount(account));
-    waitForServerScreen();
+    QVERIFY(road->portal()->hasAccount(road->account()));
+    road->waitForServerScreen();
 
     // A game, played and closed.
-    QTest::mouseClick(serverButton(0), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(standIn->hasLogged(QStringLiteral("window")), roadWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(gameWindow()->isVisible(), roadWaitMs);
-    const QString swfUrl = standIn->value(QStringLiteral("arg")).section(QLatin1Char(' '), 1);
+    QTest::mouseClick(road->serverButton(0), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(road->standIn()->hasLogged(QStringLiteral("window")), LauncherRoad::waitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(road->gameWindow()->isVisible(), LauncherRoad::waitMs);
+    const QString swfUrl = road->standIn()->value(QStringLiteral("arg")).section(QLatin1Char(' '), 1);
     QVERIFY2(swfUrl.contains(QLatin1Char('?')), qPrintable(swfUrl));
-    gameWindow()->close();
-    waitForServerScreen();
-    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(standIn->processId()), roadWaitMs);
+    road->gameWindow()->close();
+    road->waitForServerScreen();
+    QTRY_VERIFY_WITH_TIMEOUT(!processAlive(road->standIn()->processId()), LauncherRoad::waitMs);
 
     // Signed out, and in again with the new account.
-    QTest::mouseClick(servers()->findChild<QPushButton *>(QStringLiteral("logoutButton")), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(portal->requestCount("logout.aspx"), 1, roadWaitMs);
-    typeCredentials(account, registeredPassword);
-    waitForServerScreen();
-    QVERIFY(boxes->shown.isEmpty());
+    QTest::mouseClick(road->servers()->findChild<QPushButton *>(QStringLiteral("logoutButton")),
+                      Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(road->portal()->requestCount("logout.aspx"), 1, LauncherRoad::waitMs);
+    road->typeCredentials(road->account(), registeredPassword);
+    road->waitForServerScreen();
+    QVERIFY(road->boxes()->shown.isEmpty());
     restoreHandler.dismiss();
     Logging::close();
     qInstallMessageHandler(testHandler);
@@ -267,7 +200,7 @@ void TestRoadSecrets::aWholeRoadKeepsItsSecretsOutOfTheFiles()
         secrets.append({QStringLiteral("password hash"), md5Hex(secret)});
         secrets.append({QStringLiteral("password hash"), md5Hex(secret).toUpper()});
     }
-    for (const DevPortal::Request &request : portal->requests()) {
+    for (const DevPortal::Request &request : road->portal()->requests()) {
         for (const auto &cookie : request.cookies)
             secrets.append({QStringLiteral("cookie ") + QString::fromLatin1(cookie.first), cookie.second});
     }
@@ -277,18 +210,19 @@ void TestRoadSecrets::aWholeRoadKeepsItsSecretsOutOfTheFiles()
     const QList<QPair<QString, QString>> variables = QUrlQuery(swfQuery).queryItems();
     for (const auto &variable : variables) {
         // The account name is in the log by design; the other variables are the game's.
-        if (variable.second.size() >= 8 && variable.second != account)
+        if (variable.second.size() >= 8 && variable.second != road->account())
             secrets.append({QStringLiteral("Flash variable ") + variable.first, variable.second.toUtf8()});
     }
-    const QByteArray pageToken = portal->lastRequest("PlayGame.aspx").query;
+    const QByteArray pageToken = road->portal()->lastRequest("PlayGame.aspx").query;
     QVERIFY(pageToken.contains("t="));
     secrets.append({QStringLiteral("game page query"), pageToken});
     QVERIFY(secrets.size() > 10);
 
     const QByteArray log = readAll(logPath);
-    QVERIFY2(log.contains("[LauncherApiClient] Posting real login for " + account.toUtf8()), log.constData());
-    QVERIFY(log.contains("[LauncherApiClient] Flash boot SWF resolved to " + portal->baseUrl().toUtf8() +
-                         "flash/Loading.swf\n"));
+    QVERIFY2(log.contains("[LauncherApiClient] Posting real login for " + road->account().toUtf8()),
+             log.constData());
+    QVERIFY(log.contains("[LauncherApiClient] Flash boot SWF resolved to " +
+                         road->portal()->baseUrl().toUtf8() + "flash/Loading.swf\n"));
     QVERIFY(log.contains("[LauncherApiClient] Login failed:"));
     QVERIFY(log.contains("=== Plimo Launcher Exited ==="));
 
@@ -314,14 +248,14 @@ void TestRoadSecrets::aWholeRoadKeepsItsSecretsOutOfTheFiles()
         QVERIFY2(key.startsWith(QLatin1String("RecentServers/server_id_")) ||
                      key.startsWith(QLatin1String("RecentServers/server_name_")),
                  qPrintable(key));
-        if (key.endsWith(QLatin1Char('_') + account))
+        if (key.endsWith(QLatin1Char('_') + road->account()))
             ours << key;
     }
     ours.sort();
-    QCOMPARE(ours, (QStringList{QStringLiteral("RecentServers/server_id_") + account,
-                                QStringLiteral("RecentServers/server_name_") + account}));
-    QCOMPARE(recentSettings.value(QStringLiteral("RecentServers/server_id_") + account).toInt(), 1);
-    QCOMPARE(recentSettings.value(QStringLiteral("RecentServers/server_name_") + account).toString(),
+    QCOMPARE(ours, (QStringList{QStringLiteral("RecentServers/server_id_") + road->account(),
+                                QStringLiteral("RecentServers/server_name_") + road->account()}));
+    QCOMPARE(recentSettings.value(QStringLiteral("RecentServers/server_id_") + road->account()).toInt(), 1);
+    QCOMPARE(recentSettings.value(QStringLiteral("RecentServers/server_name_") + road->account()).toString(),
              QStringLiteral("S1 - Thần Long"));
 
     for (const auto &secret : qAsConst(secrets)) {
@@ -366,20 +300,21 @@ void TestRoadSecrets::gameSourcesOutsideTheWebStartNoProjector()
     QFETCH(QString, endpoint);
     QFETCH(QByteArray, html);
     QFETCH(QString, error);
-    typeCredentials(QStringLiteral("demo"), QStringLiteral("demo123"));
-    waitForServerScreen();
-    portal->scriptNextAnswer(endpoint, Answer::html(html));
-    QTest::mouseClick(serverButton(0), Qt::LeftButton);
+    road->typeCredentials(QStringLiteral("demo"), QStringLiteral("demo123"));
+    road->waitForServerScreen();
+    road->portal()->scriptNextAnswer(endpoint, Answer::html(html));
+    QTest::mouseClick(road->serverButton(0), Qt::LeftButton);
 
-    QTRY_COMPARE_WITH_TIMEOUT(boxes->shown.size(), 1, roadWaitMs);
-    QCOMPARE(boxes->shown.first().title, QStringLiteral("Không thể vào game"));
-    QCOMPARE(boxes->shown.first().text, error);
-    QCOMPARE(serverStatus()->text(), error);
-    QCOMPARE(portal->requestCount("PlayGame.aspx"), endpoint == QLatin1String("PlayGame.aspx") ? 1 : 0);
-    QVERIFY(!gameWindow()->isVisible());
-    QVERIFY(window->isVisible());
-    QVERIFY(!QFile::exists(standIn->logPath()));
-    QCOMPARE(standIn->log(), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(road->boxes()->shown.size(), 1, LauncherRoad::waitMs);
+    QCOMPARE(road->boxes()->shown.first().title, QStringLiteral("Không thể vào game"));
+    QCOMPARE(road->boxes()->shown.first().text, error);
+    QCOMPARE(road->serverStatus()->text(), error);
+    QCOMPARE(road->portal()->requestCount("PlayGame.aspx"),
+             endpoint == QLatin1String("PlayGame.aspx") ? 1 : 0);
+    QVERIFY(!road->gameWindow()->isVisible());
+    QVERIFY(road->window()->isVisible());
+    QVERIFY(!QFile::exists(road->standIn()->logPath()));
+    QCOMPARE(road->standIn()->log(), QStringList());
 }
 
 QTEST_MAIN(TestRoadSecrets)
