@@ -20,3 +20,8 @@ QString ConfigService::baseUrl() const
         return QString::fromLatin1(Launcher::defaultPortalBaseUrl);
     return value;
 }
+
+QString ConfigService::wineLoader() const
+{
+    return settings->value(QStringLiteral("runtime/wineLoader"), QString()).toString().trimmed();
+}

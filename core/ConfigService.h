@@ -14,6 +14,9 @@ public:
 
     // The portal base URL, trimmed and otherwise as written; the default when unset.
     QString baseUrl() const;
+    // The Wine loader a Windows projector is started with on Linux, as written (trimmed); empty
+    // when unset, and then the loader is looked for on PATH.
+    QString wineLoader() const;
 
 private:
     QSettings *settings;
