@@ -4,40 +4,17 @@
 // not the X server's own one-colour clearing of the window as it maps.
 // Usage: plimo-bench-firstframe <out.png> <program> [args...]
 //   prints "<us to mapped> <us to first frame>"
+#include "RootWatch.h"
+
 #include <xcb/damage.h>
-#include <xcb/xcb.h>
 
 #include <QImage>
 
 #include <algorithm>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
-
-xcb_atom_t internAtom(xcb_connection_t *c, const char *name)
-{
-    xcb_intern_atom_reply_t *reply =
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, strlen(name), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
-}
-
-bool ownedBy(xcb_connection_t *c, xcb_window_t window, xcb_atom_t pidAtom, pid_t pid)
-{
-    xcb_get_property_reply_t *reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, window, pidAtom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
-    const bool owned = reply && xcb_get_property_value_length(reply) == 4 &&
-                       *static_cast<uint32_t *>(xcb_get_property_value(reply)) == uint32_t(pid);
-    free(reply);
-    return owned;
-}
 
 bool save(xcb_connection_t *c, xcb_window_t window, int width, int height, const char *path)
 {
@@ -67,11 +44,10 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: %s <out.png> <program> [args...]\n", argv[0]);
         return 2;
     }
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(c)) {
-        std::fprintf(stderr, "no X server\n");
+    RootWatch watch;
+    if (!watch.ok())
         return 1;
-    }
+    xcb_connection_t *c = watch.connection();
     const xcb_query_extension_reply_t *damageExtension = xcb_get_extension_data(c, &xcb_damage_id);
     if (!damageExtension || !damageExtension->present) {
         std::fprintf(stderr, "no Damage extension\n");
@@ -80,24 +56,9 @@ int main(int argc, char *argv[])
     free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
     const uint8_t damageNotify = damageExtension->first_event + XCB_DAMAGE_NOTIFY;
 
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
-    const xcb_atom_t pidAtom = internAtom(c, "_NET_WM_PID");
-    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(c);
-
-    const auto start = std::chrono::steady_clock::now();
-    const auto since = [&start] {
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
-            .count();
-    };
     long mappedUs = -1;
     long paintedUs = -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        execv(argv[2], argv + 2);
-        _exit(127);
-    }
+    watch.start(argv + 2);
 
     // Damage is watched from each window's creation on, so that no paint after the map is missed.
     xcb_window_t mapped = XCB_NONE;
@@ -115,8 +76,8 @@ int main(int argc, char *argv[])
             xcb_flush(c);
         } else if (type == XCB_MAP_NOTIFY && mapped == XCB_NONE) {
             const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
-            if (ownedBy(c, map->window, pidAtom, child)) {
-                mappedUs = since();
+            if (watch.ownedByChild(map->window)) {
+                mappedUs = watch.microsecondsSinceStart();
                 mapped = map->window;
                 xcb_get_geometry_reply_t *geometry =
                     xcb_get_geometry_reply(c, xcb_get_geometry(c, mapped), nullptr);
@@ -131,7 +92,7 @@ int main(int argc, char *argv[])
                              damage->area.y, damage->area.width, damage->area.height);
             if (damage->drawable == mapped && damage->area.x == 0 && damage->area.y == 0 &&
                 damage->area.width == width && damage->area.height == height) {
-                const long at = since();
+                const long at = watch.microsecondsSinceStart();
                 saved = save(c, mapped, width, height, argv[1]);
                 if (saved)
                     paintedUs = at;
@@ -139,9 +100,7 @@ int main(int argc, char *argv[])
         }
         free(event);
     }
-    kill(child, SIGTERM);
-    waitpid(child, nullptr, 0);
-    xcb_disconnect(c);
+    watch.stop();
     std::printf("%ld %ld\n", mappedUs, paintedUs);
     return saved ? 0 : 1;
 }
