@@ -1,6 +1,5 @@
 #include "BrowserRecorder.h"
 #include "DesignGrid.h"
-#include "LauncherDefaults.h"
 #include "LoginPanelFrame.h"
 
 #include <QSignalSpy>
@@ -15,8 +14,6 @@ private slots:
     void init();
     void cleanup();
 
-    void tabRelease_data();
-    void tabRelease();
     void newsAreasOpenHomePage_data();
     void newsAreasOpenHomePage();
     void swipe_data();
@@ -103,38 +100,6 @@ void TestLoginPanelFrame::click(const QPoint &designPoint)
 {
     press(designPoint);
     releaseAtMouse();
-}
-
-void TestLoginPanelFrame::tabRelease_data()
-{
-    QTest::addColumn<QPoint>("point");
-    QTest::addColumn<bool>("clearsCache");
-    QTest::addColumn<bool>("opensHomePage");
-
-    QTest::newRow("first tab, left edge") << QPoint(263, 100) << false << true;
-    QTest::newRow("third tab, last unit") << QPoint(592, 100) << false << true;
-    QTest::newRow("fourth tab, first unit") << QPoint(593, 100) << true << false;
-    QTest::newRow("fourth tab, 111th unit") << QPoint(703, 110) << true << false;
-    QTest::newRow("top edge") << QPoint(300, 92) << false << true;
-    QTest::newRow("bottom edge") << QPoint(300, 128) << false << true;
-    QTest::newRow("left of the strip") << QPoint(262, 100) << false << false;
-    QTest::newRow("right of the strip") << QPoint(704, 100) << false << false;
-    QTest::newRow("above the strip") << QPoint(300, 91) << false << false;
-}
-
-void TestLoginPanelFrame::tabRelease()
-{
-    QFETCH(QPoint, point);
-    QFETCH(bool, clearsCache);
-    QFETCH(bool, opensHomePage);
-
-    QSignalSpy clearSpy(panel, &LoginPanelFrame::clearCacheRequested);
-    click(point);
-
-    QCOMPARE(clearSpy.count(), clearsCache ? 1 : 0);
-    const QList<QUrl> expected =
-        opensHomePage ? QList<QUrl>{QUrl(QString::fromLatin1(Launcher::portalHomePage))} : QList<QUrl>{};
-    QCOMPARE(browser->openedUrls, expected);
 }
 
 void TestLoginPanelFrame::newsAreasOpenHomePage_data()

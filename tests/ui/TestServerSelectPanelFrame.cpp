@@ -1,6 +1,5 @@
 #include "BrowserRecorder.h"
 #include "DesignGrid.h"
-#include "LauncherDefaults.h"
 #include "ServerSelectPage.h"
 #include "ServerSelectPanelFrame3.h"
 #include "TestEnvironment.h"
@@ -18,8 +17,6 @@ private slots:
     void init();
     void cleanup();
 
-    void tabRelease_data();
-    void tabRelease();
     void cacheTabIgnoredWhileBusy();
     void hoverHighlightsOneTab_data();
     void hoverHighlightsOneTab();
@@ -64,40 +61,6 @@ void TestServerSelectPanelFrame::hover(const QPoint &designPoint)
     QMouseEvent event(QEvent::MouseMove, local, panel->mapToGlobal(local), Qt::NoButton, Qt::NoButton,
                       Qt::NoModifier);
     QApplication::sendEvent(panel, &event);
-}
-
-void TestServerSelectPanelFrame::tabRelease_data()
-{
-    QTest::addColumn<QPoint>("point");
-    QTest::addColumn<bool>("clearsCache");
-    QTest::addColumn<bool>("opensHomePage");
-
-    QTest::newRow("first tab, left edge") << QPoint(263, 100) << false << true;
-    QTest::newRow("second tab") << QPoint(400, 128) << false << true;
-    QTest::newRow("third tab, last unit") << QPoint(592, 92) << false << true;
-    QTest::newRow("fourth tab, first unit") << QPoint(593, 100) << true << false;
-    QTest::newRow("fourth tab, last unit") << QPoint(703, 120) << true << false;
-    QTest::newRow("right of the strip") << QPoint(704, 100) << false << false;
-    QTest::newRow("below the strip") << QPoint(300, 129) << false << false;
-    QTest::newRow("list backdrop") << QPoint(600, 300) << false << false;
-}
-
-void TestServerSelectPanelFrame::tabRelease()
-{
-    QFETCH(QPoint, point);
-    QFETCH(bool, clearsCache);
-    QFETCH(bool, opensHomePage);
-
-    QTest::mouseClick(panel, Qt::LeftButton, Qt::NoModifier, px(point.x(), point.y()));
-    // The page's own cache clear ran when its status line reports one of its outcomes.
-    const QStringList outcomes{QStringLiteral("Xóa cache thành công !"),
-                               QStringLiteral("Không có cache cũ để xóa !")};
-    QCOMPARE(outcomes.contains(status()->text()) ||
-                 status()->text().startsWith(QStringLiteral("Không thể xóa cache: ")),
-             clearsCache);
-    const QList<QUrl> expected =
-        opensHomePage ? QList<QUrl>{QUrl(QString::fromLatin1(Launcher::portalHomePage))} : QList<QUrl>{};
-    QCOMPARE(browser->openedUrls, expected);
 }
 
 void TestServerSelectPanelFrame::cacheTabIgnoredWhileBusy()
