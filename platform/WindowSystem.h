@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRect>
 #include <QSize>
+#include <QString>
 #include <QtGlobal>
 
 #include <memory>
@@ -42,6 +43,15 @@ public:
     // The unowned top-level window of the process whose class is "ShockwaveFlash" in any letter
     // case; 0 when there is none (yet).
     virtual WindowId findProjectorWindow(qint64 processId) = 0;
+    // The same for a Windows projector run through Wine, whose windows are named after its file
+    // (programFileName, any letter case) rather than by their Windows class; the mapped one that
+    // is neither a helper (1 x 1) nor owned. Where no Windows program runs through Wine, the
+    // projector's own window.
+    virtual WindowId findWineProgramWindow(qint64 processId, const QString &programFileName)
+    {
+        Q_UNUSED(programFileName)
+        return findProjectorWindow(processId);
+    }
     virtual bool isWindow(WindowId window) = 0;
 
     virtual bool hasMenu(WindowId window) = 0;

@@ -1,8 +1,10 @@
 #include "FlashProjectorGameService.h"
 
+#include "ConfigService.h"
 #include "GameLaunchInfo.h"
 #include "LauncherPaths.h"
 #include "SystemCookieStore.h"
+#include "WineLaunch.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -46,6 +48,9 @@ constexpr qint64 latestShow = 950;
 constexpr qint64 idleAfter = 4000;
 constexpr int startTimeout = 3000;
 constexpr int killTimeout = 500;
+// A first Wine start in a session also starts the prefix's own services.
+constexpr int handoverTimeout = 20000;
+const char cookieHandoverName[] = "plimo-cookie-handover.exe";
 constexpr int largeChildWidth = 200;
 constexpr int largeChildHeight = 150;
 // How long a handed-over session cookie lives in the system store.
@@ -105,6 +110,19 @@ struct FlashProjectorGameService::State
     quint32 projectorThreadId = 0;
     // Read once the process has started: the process layer forgets it when the process ends.
     qint64 processId = 0;
+    // The projector's file name when it runs through Wine, which names its windows after it.
+    QString wineProgram;
+
+    // The cookie hand-over that runs before a projector under Wine, and the start that follows it.
+    QProcess *handover = nullptr;
+    QTimer handoverTimer;
+    QString pendingProgram;
+    QStringList pendingArguments;
+    QProcessEnvironment pendingEnvironment;
+
+    // A launch that found it cannot start, reported from the event loop as a game that ended.
+    QTimer failureTimer;
+    QString failureReason;
 };
 
 FlashProjectorGameService *FlashProjectorGameService::activeService = nullptr;
@@ -121,6 +139,19 @@ FlashProjectorGameService::FlashProjectorGameService(QWidget *parentWidget)
     d->layoutTimer.setInterval(layoutInterval);
     connect(&d->attachTimer, &QTimer::timeout, this, &FlashProjectorGameService::pollForProjectorWindow);
     connect(&d->layoutTimer, &QTimer::timeout, this, &FlashProjectorGameService::updateEmbeddedWindow);
+    d->handoverTimer.setSingleShot(true);
+    d->handoverTimer.setInterval(handoverTimeout);
+    connect(&d->handoverTimer, &QTimer::timeout, this, [this] {
+        if (d->handover)
+            onHandoverDone(d->handover, QStringLiteral("timed out"));
+    });
+    d->failureTimer.setSingleShot(true);
+    d->failureTimer.setInterval(0);
+    connect(&d->failureTimer, &QTimer::timeout, this, [this] {
+        const QString reason = d->failureReason;
+        d->failureReason.clear();
+        emit gameExited(reason);
+    });
 
     if (parentWidget) {
         auto *host = new QWidget(parentWidget);
@@ -167,7 +198,7 @@ QString FlashProjectorGameService::applicationDirectory()
 
 bool FlashProjectorGameService::isRunning() const
 {
-    return d->process && d->process->state() != QProcess::NotRunning;
+    return d->handover || (d->process && d->process->state() != QProcess::NotRunning);
 }
 
 QWidget *FlashProjectorGameService::gameWidget() const
@@ -195,17 +226,133 @@ bool FlashProjectorGameService::launch(const GameLaunchInfo &info)
     }
 
     ensureFlashTrust(directory);
-    pushCookiesToSystemStore(info.pageUrl(), info.cookies());
 
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XMODIFIERS"), QStringLiteral("@im=none"));
+
+    const WineLaunch::Machine machine =
+        WineLaunch::isNeeded() ? WineLaunch::machineOf(projector) : WineLaunch::Machine::NotWindows;
+    if (machine == WineLaunch::Machine::NotWindows) {
+        pushCookiesToSystemStore(info.pageUrl(), info.cookies());
+        return startProjector(projector, QStringList{info.swfUrl()}, environment, QString());
+    }
+
+    const QString configuredLoader = ConfigService().wineLoader();
+    const WineLaunch::Plan plan = WineLaunch::plan(machine, configuredLoader, environment);
+    if (!plan.failure.isEmpty()) {
+        qWarning() << "[FlashProjectorGameService] Cannot start the Windows projector through Wine:"
+                   << plan.problem;
+        reportLaunchFailure(plan.failure);
+        return true;
+    }
+    // The prefix that was checked, whichever way it was named; Wine's debug output would pile up
+    // unread in the process's pipes.
+    environment.insert(QStringLiteral("WINEPREFIX"), plan.prefix);
+    if (!environment.contains(QStringLiteral("WINEDEBUG")))
+        environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+    qDebug() << "[FlashProjectorGameService] Starting the Windows projector through Wine:" << plan.loader
+             << "prefix" << plan.prefix;
+
+    const QString program = QFileInfo(projector).fileName();
+    const QStringList arguments{projector, info.swfUrl()};
+    const QList<QPair<QString, QString>> cookies = handedOverCookies(info.pageUrl(), info.cookies());
+    const QString helper = cookies.isEmpty() ? QString() : findCookieHandover(directory, projector);
+    // The helper is a 64-bit program, whatever the projector is.
+    const QString helperLoader =
+        helper.isEmpty() ? QString()
+                         : WineLaunch::findLoader(WineLaunch::Machine::X64, configuredLoader, environment);
+    if (!cookies.isEmpty() && (helper.isEmpty() || helperLoader.isEmpty()))
+        qWarning() << "[FlashProjectorGameService] Cookies not handed to Wine:"
+                   << (helper.isEmpty() ? "no cookie hand-over program" : "no 64-bit Wine loader");
+    if (helper.isEmpty() || helperLoader.isEmpty())
+        return startProjector(plan.loader, arguments, environment, program);
+
+    d->stopping = false;
+    d->pendingProgram = plan.loader;
+    d->pendingArguments = arguments;
+    d->pendingEnvironment = environment;
+    d->wineProgram = program;
+    startHandover(helperLoader, helper, environment, cookies);
+    return true;
+}
+
+void FlashProjectorGameService::reportLaunchFailure(const QString &reason)
+{
+    d->failureReason = reason;
+    d->failureTimer.start();
+}
+
+void FlashProjectorGameService::startHandover(const QString &loader, const QString &helper,
+                                              const QProcessEnvironment &environment,
+                                              const QList<QPair<QString, QString>> &cookies)
+{
+    auto *process = new QProcess(this);
+    d->handover = process;
+    process->setProcessEnvironment(environment);
+    // Its one line of outcome is read; whatever Wine prints is not kept.
+    process->setStandardErrorFile(QProcess::nullDevice());
+    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            [this, process](int exitCode, QProcess::ExitStatus exitStatus) {
+                const QString printed = QString::fromUtf8(process->readAllStandardOutput()).trimmed();
+                onHandoverDone(process, exitStatus == QProcess::CrashExit
+                                            ? QStringLiteral("crashed")
+                                            : QStringLiteral("exit %1, %2").arg(exitCode).arg(printed));
+            });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            onHandoverDone(process, QStringLiteral("failed to start: ") + process->errorString());
+    });
+    qDebug() << "[FlashProjectorGameService] Handing" << cookies.size() << "cookies to the Wine prefix";
+    d->handoverTimer.start();
+    // On standard input: a command line is readable by every user of the machine.
+    process->start(loader, QStringList{helper});
+    QByteArray lines;
+    for (const auto &cookie : cookies)
+        lines += (cookie.first + QLatin1Char('\t') + cookie.second + QLatin1Char('\n')).toUtf8();
+    process->write(lines);
+    process->closeWriteChannel();
+}
+
+void FlashProjectorGameService::onHandoverDone(QProcess *helper, const QString &outcome)
+{
+    if (d->handover != helper)
+        return;
+    d->handover = nullptr;
+    d->handoverTimer.stop();
+    if (outcome.startsWith(QLatin1String("exit 0,")))
+        qDebug() << "[FlashProjectorGameService] Cookies handed to Wine:" << outcome;
+    else
+        qWarning() << "[FlashProjectorGameService] Cookie hand-over to Wine failed (" << outcome
+                   << "); starting the projector without it";
+    helper->disconnect(this);
+    if (helper->state() != QProcess::NotRunning) {
+        helper->kill();
+        helper->waitForFinished(killTimeout);
+    }
+    helper->deleteLater();
+
+    const QString program = d->pendingProgram;
+    const QStringList arguments = d->pendingArguments;
+    const QProcessEnvironment environment = d->pendingEnvironment;
+    const QString wineProgram = d->wineProgram;
+    d->pendingProgram.clear();
+    d->pendingArguments.clear();
+    if (!startProjector(program, arguments, environment, wineProgram))
+        emit gameExited(QString::fromUtf8(failedToStartReason));
+}
+
+bool FlashProjectorGameService::startProjector(const QString &program, const QStringList &arguments,
+                                               const QProcessEnvironment &environment,
+                                               const QString &wineProgram)
+{
     auto *process = new QProcess(this);
     d->process = process;
     d->stopping = false;
     d->shown = false;
     d->projectorResized = false;
     d->processId = 0;
+    d->wineProgram = wineProgram;
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XMODIFIERS"), QStringLiteral("@im=none"));
     process->setProcessEnvironment(environment);
     WindowSystem::instance().prepareHiddenStart(*process);
 
@@ -216,9 +363,9 @@ bool FlashProjectorGameService::launch(const GameLaunchInfo &info)
     connect(process, &QProcess::errorOccurred, this,
             [this, process](QProcess::ProcessError error) { onProjectorError(process, error); });
 
-    process->start(projector, QStringList{info.swfUrl()}, QIODevice::ReadWrite);
+    process->start(program, arguments, QIODevice::ReadWrite);
     if (!process->waitForStarted(startTimeout)) {
-        qWarning() << "[FlashProjectorGameService] Failed to start projector:" << projector
+        qWarning() << "[FlashProjectorGameService] Failed to start projector:" << program
                    << process->errorString();
         // A handler of the failure may already have started another game; leave that one be.
         if (!d->process || d->process == process) {
@@ -254,6 +401,20 @@ void FlashProjectorGameService::stop()
 {
     d->attachTimer.stop();
     d->layoutTimer.stop();
+    d->failureTimer.stop();
+    d->failureReason.clear();
+    d->handoverTimer.stop();
+    if (QProcess *helper = d->handover) {
+        d->handover = nullptr;
+        helper->disconnect(this);
+        if (helper->state() != QProcess::NotRunning) {
+            helper->kill();
+            helper->waitForFinished(killTimeout);
+        }
+        delete helper;
+    }
+    d->pendingProgram.clear();
+    d->pendingArguments.clear();
     d->stopping = true;
     d->shown = false;
     d->projectorResized = false;
@@ -318,12 +479,20 @@ void FlashProjectorGameService::onProjectorError(QProcess *failed, QProcess::Pro
 void FlashProjectorGameService::pushCookiesToSystemStore(const QString &pageUrl,
                                                          const QList<QNetworkCookie> &cookies)
 {
+    SystemCookieStore &store = SystemCookieStore::instance();
+    for (const auto &cookie : handedOverCookies(pageUrl, cookies))
+        store.setCookie(cookie.first, cookie.second);
+}
+
+QList<QPair<QString, QString>> FlashProjectorGameService::handedOverCookies(const QString &pageUrl,
+                                                                            const QList<QNetworkCookie> &cookies)
+{
+    QList<QPair<QString, QString>> result;
     const QUrl page(pageUrl, QUrl::TolerantMode);
     if (!page.isValid() || page.host(QUrl::FullyDecoded).isEmpty())
-        return;
+        return result;
 
     const QString target = QStringLiteral("%1://%2").arg(page.scheme(), page.authority(QUrl::PrettyDecoded));
-    SystemCookieStore &store = SystemCookieStore::instance();
     for (const QNetworkCookie &cookie : cookies) {
         if (cookie.isHttpOnly() || cookie.name().isEmpty())
             continue;
@@ -337,8 +506,9 @@ void FlashProjectorGameService::pushCookiesToSystemStore(const QString &pageUrl,
             QStringLiteral("%1=%2; path=%3; expires=%4")
                 .arg(QString::fromLatin1(cookie.name()), QString::fromLatin1(cookie.value()), path,
                      QLocale::c().toString(expires, QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")));
-        store.setCookie(target, data);
+        result.append({target, data});
     }
+    return result;
 }
 
 void FlashProjectorGameService::pollForProjectorWindow()
@@ -358,7 +528,9 @@ void FlashProjectorGameService::pollForProjectorWindow()
         return;
 
     WindowSystem &windows = WindowSystem::instance();
-    const WindowId window = windows.findProjectorWindow(d->processId);
+    const WindowId window = d->wineProgram.isEmpty()
+                                ? windows.findProjectorWindow(d->processId)
+                                : windows.findWineProgramWindow(d->processId, d->wineProgram);
     if (!window || !windows.isWindow(window))
         return;
 
@@ -567,6 +739,18 @@ QStringList FlashProjectorGameService::projectorCandidates(const QString &direct
     candidates << QDir::cleanPath(LauncherPaths::userDataFolder() +
                                   QLatin1String("/runtime/flashplayer_sa.exe"));
     return candidates;
+}
+
+QString FlashProjectorGameService::findCookieHandover(const QString &directory, const QString &projector)
+{
+    const QStringList candidates{
+        QDir::cleanPath(directory + QLatin1String("/runtime/") + QLatin1String(cookieHandoverName)),
+        QDir::cleanPath(QFileInfo(projector).absolutePath() + QLatin1Char('/') + QLatin1String(cookieHandoverName)),
+    };
+    for (const QString &candidate : candidates)
+        if (QFileInfo(candidate).isFile())
+            return candidate;
+    return QString();
 }
 
 QString FlashProjectorGameService::findProjectorExecutable(const QString &directory)

@@ -4,7 +4,9 @@
 #include "WindowSystem.h"
 
 #include <QList>
+#include <QPair>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -52,6 +54,10 @@ public:
     // The fitting timer's interval while it runs, 0 while it does not.
     int layoutTimerInterval() const;
 
+    // The Win32 program that hands the cookies to Wine's store before a Windows projector starts
+    // there: in the launcher's runtime folder, or beside the projector. Empty when there is none.
+    static QString findCookieHandover(const QString &directory, const QString &projector);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -65,10 +71,19 @@ private:
     void detachThreadInput();
     void onProjectorFinished(QProcess *finished, int exitCode, QProcess::ExitStatus exitStatus);
     void onProjectorError(QProcess *failed, QProcess::ProcessError error);
+    bool startProjector(const QString &program, const QStringList &arguments,
+                        const QProcessEnvironment &environment, const QString &wineProgram);
+    void startHandover(const QString &loader, const QString &helper, const QProcessEnvironment &environment,
+                       const QList<QPair<QString, QString>> &cookies);
+    void onHandoverDone(QProcess *helper, const QString &outcome);
+    void reportLaunchFailure(const QString &reason);
 
     static void applyChildWindowStyles(WindowId window);
     static void resizeLargeChildren(WindowId parent, int width, int height);
     static void pushCookiesToSystemStore(const QString &pageUrl, const QList<QNetworkCookie> &cookies);
+    // Target URL and "name=value; path=...; expires=..." data of each cookie to hand over.
+    static QList<QPair<QString, QString>> handedOverCookies(const QString &pageUrl,
+                                                           const QList<QNetworkCookie> &cookies);
     static void winEventProc(WindowWatchId hook, quint32 event, WindowId window, qint32 objectId,
                              qint32 childId, quint32 thread, quint32 time);
     static QString flashTrustDirectory();

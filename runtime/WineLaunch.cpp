@@ -155,18 +155,26 @@ WineLaunch::Plan WineLaunch::plan(Machine machine, const QString &configuredLoad
     Plan plan;
     if (machine != Machine::X86 && machine != Machine::X64) {
         plan.failure = QString::fromUtf8(unsupportedProgram);
+        plan.problem = QStringLiteral("the projector is not a 32-bit or 64-bit x86 Windows program");
         return plan;
     }
     plan.loader = findLoader(machine, configuredLoader, environment);
     if (plan.loader.isEmpty()) {
-        if (!configuredLoader.isEmpty())
+        if (!configuredLoader.isEmpty()) {
             plan.failure = QString::fromUtf8(missingConfigured).arg(configuredLoader);
-        else
+            plan.problem = QStringLiteral("the configured Wine loader %1 is not an executable file")
+                               .arg(configuredLoader);
+        } else {
             plan.failure = QString::fromUtf8(machine == Machine::X64 ? missingWine64 : missingWine32);
+            plan.problem = QStringLiteral("no Wine loader for a %1 program on PATH")
+                               .arg(machine == Machine::X64 ? QStringLiteral("64-bit") : QStringLiteral("32-bit"));
+        }
         return plan;
     }
     plan.prefix = prefixFolder(environment);
-    if (!prefixExists(plan.prefix))
+    if (!prefixExists(plan.prefix)) {
         plan.failure = QString::fromUtf8(missingPrefix).arg(plan.prefix);
+        plan.problem = QStringLiteral("no Wine prefix at %1, and the launcher does not make one").arg(plan.prefix);
+    }
     return plan;
 }

@@ -25,6 +25,8 @@ public:
         QString prefix;
         // For the player, in Vietnamese; empty when the program can be started.
         QString failure;
+        // The same for the log.
+        QString problem;
     };
     // configuredLoader is the setting (a path, or a name looked up on PATH); empty to look for
     // the loader that fits the machine on the environment's PATH.

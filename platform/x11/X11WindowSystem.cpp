@@ -1,5 +1,6 @@
 #include "WindowSystem.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QHash>
 #include <QPointer>
@@ -36,6 +37,7 @@ public:
     ~X11WindowSystem() override;
 
     WindowId findProjectorWindow(qint64 processId) override;
+    WindowId findWineProgramWindow(qint64 processId, const QString &programFileName) override;
     bool isWindow(WindowId window) override;
     bool hasMenu(WindowId) override { return false; }
     void removeMenu(WindowId) override {}
@@ -79,8 +81,10 @@ private:
 
     bool connected() const { return connection && !xcb_connection_has_error(connection); }
     std::vector<xcb_window_t> children(xcb_window_t window, xcb_window_t *parent = nullptr);
-    xcb_window_t searchLevel(const std::vector<xcb_window_t> &windows, quint32 processId, bool descend);
-    bool isProjectorCandidate(xcb_window_t window);
+    WindowId search(qint64 processId, const QByteArray &programClass);
+    xcb_window_t searchLevel(const std::vector<xcb_window_t> &windows, quint32 processId,
+                             const QByteArray &programClass, bool descend);
+    bool isProjectorCandidate(xcb_window_t window, const QByteArray &programClass);
     bool isDescendant(xcb_window_t window, xcb_window_t ancestor);
     xcb_window_t inputFocus();
     void forget(xcb_window_t window);
@@ -178,17 +182,28 @@ std::vector<xcb_window_t> X11WindowSystem::children(xcb_window_t window, xcb_win
 
 WindowId X11WindowSystem::findProjectorWindow(qint64 processId)
 {
+    return search(processId, QByteArray());
+}
+
+WindowId X11WindowSystem::findWineProgramWindow(qint64 processId, const QString &programFileName)
+{
+    // Wine names every X window of a program after its file, in instance and class alike.
+    return search(processId, programFileName.toUtf8());
+}
+
+WindowId X11WindowSystem::search(qint64 processId, const QByteArray &programClass)
+{
     Sweep sweep{this};
     if (!connected() || root == XCB_NONE || processId <= 0)
         return 0;
     std::vector<xcb_window_t> topLevels = children(root);
     // Topmost first, as a window enumeration goes.
     std::reverse(topLevels.begin(), topLevels.end());
-    return searchLevel(topLevels, quint32(processId), true);
+    return searchLevel(topLevels, quint32(processId), programClass, true);
 }
 
 xcb_window_t X11WindowSystem::searchLevel(const std::vector<xcb_window_t> &windows, quint32 processId,
-                                          bool descend)
+                                          const QByteArray &programClass, bool descend)
 {
     // Read the process of every window not known yet, all requests before any reply.
     struct Lookup
@@ -228,7 +243,7 @@ xcb_window_t X11WindowSystem::searchLevel(const std::vector<xcb_window_t> &windo
         const auto known = processOf.constFind(window);
         if (known == processOf.constEnd())
             continue;
-        if (*known == processId && isProjectorCandidate(window))
+        if (*known == processId && isProjectorCandidate(window, programClass))
             return window;
         if (*known == 0 && descend)
             frames.push_back(window);
@@ -240,15 +255,16 @@ xcb_window_t X11WindowSystem::searchLevel(const std::vector<xcb_window_t> &windo
         std::reverse(inner.begin(), inner.end());
         for (xcb_window_t window : inner)
             frameOf.insert(window, frame);
-        if (const xcb_window_t found = searchLevel(inner, processId, false))
+        if (const xcb_window_t found = searchLevel(inner, processId, programClass, false))
             return found;
     }
     return XCB_NONE;
 }
 
-bool X11WindowSystem::isProjectorCandidate(xcb_window_t window)
+bool X11WindowSystem::isProjectorCandidate(xcb_window_t window, const QByteArray &programClass)
 {
     const xcb_get_window_attributes_cookie_t attributesCookie = xcb_get_window_attributes(connection, window);
+    const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(connection, window);
     const xcb_get_property_cookie_t ownerCookie =
         xcb_get_property(connection, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1);
     const xcb_get_property_cookie_t classCookie =
@@ -257,9 +273,13 @@ bool X11WindowSystem::isProjectorCandidate(xcb_window_t window)
         xcb_get_window_attributes_reply(connection, attributesCookie, nullptr));
     Reply<xcb_get_property_reply_t> owner(xcb_get_property_reply(connection, ownerCookie, nullptr));
     Reply<xcb_get_property_reply_t> wmClass(xcb_get_property_reply(connection, classCookie, nullptr));
+    Reply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(connection, geometryCookie, nullptr));
 
-    // Unmapped helper windows are not the projector's main window.
+    // Unmapped helper windows are not the projector's main window, nor are mapped 1 x 1 ones
+    // (Wine's input method window is one).
     if (!attributes || attributes->map_state == XCB_MAP_STATE_UNMAPPED)
+        return false;
+    if (!geometry || (geometry->width <= 1 && geometry->height <= 1))
         return false;
     if (owner && xcb_get_property_value_length(owner.get()) > 0)
         return false;
@@ -275,6 +295,9 @@ bool X11WindowSystem::isProjectorCandidate(xcb_window_t window)
         const int partLength = end ? int(static_cast<const char *>(end) - (value + start)) : length - start;
         if (partLength == int(sizeof(projectorClass) - 1) &&
             strncasecmp(value + start, projectorClass, size_t(partLength)) == 0)
+            return true;
+        if (!programClass.isEmpty() && partLength == programClass.size() &&
+            strncasecmp(value + start, programClass.constData(), size_t(partLength)) == 0)
             return true;
         start += partLength + 1;
     }

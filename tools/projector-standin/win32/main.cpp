@@ -17,8 +17,9 @@
 //
 // Log lines: "pid P", "argc N", "arg I VALUE", "startup FLAGS SHOW X Y W H" (flags in hex),
 // "cmdshow N", "cookies DATA" or "cookies-none ERROR", "no-window", "decoy KIND 0xH", "menu 0xH",
-// "child large|small 0xH", "window 0xH" (once all of it is in place and shown), "show 0|1",
-// "parent 0xH", "size WxH", "focus", "kill-focus", "closed", "exit N", "abort".
+// "child large|small 0xH", "x11-window 0xH" (under Wine: the X window it draws in), "window 0xH"
+// (once all of it is in place and shown), "show 0|1", "parent 0xH", "size WxH", "focus",
+// "kill-focus", "key VK" (a key pressed in the window), "closed", "exit N", "abort".
 
 #include <windows.h>
 #include <wininet.h>
@@ -170,6 +171,9 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_KILLFOCUS:
         logLine("kill-focus");
         break;
+    case WM_KEYDOWN:
+        logLine("key " + std::to_string(wParam));
+        break;
     case WM_CLOSE:
         logLine("closed");
         DestroyWindow(window);
@@ -253,6 +257,9 @@ void createMainWindow()
 
     ShowWindow(standIn.window, standIn.showCommand);
     standIn.parent = GetAncestor(standIn.window, GA_PARENT);
+    // Wine's X11 driver keeps the X window of a top-level window in this property.
+    if (const HANDLE x11Window = GetPropW(standIn.window, L"__wine_x11_whole_window"))
+        logLine("x11-window " + hex(reinterpret_cast<ULONG_PTR>(x11Window)));
     // Last, so that a reader who sees it finds everything else in place.
     logLine("window " + hex(standIn.window));
 }
