@@ -299,7 +299,9 @@ QByteArray flashVarRequestMovie(const QSize &stage, const QColor &background, co
     a.push({V::reg(0), QString(relativeUrl + separator + variable + QLatin1Char('='))}).op(Actions::StringAdd);
     a.push({variable}).op(Actions::GetVariable).push({1, "escape"}).op(Actions::CallFunction);
     a.op(Actions::StringAdd);
-    // loadVariablesNum(url, 0): load variables into level 0, no variables sent.
+    // loadVariablesNum(url, 0): load variables into level 0, no variables sent. Players read this
+    // byte the other way round from the format document's table: LoadVariablesFlag is the top
+    // bit, SendVarsMethod the low two (0x82 makes the emulator POST).
     a.push({"_level0"}).op(Actions::GetUrl2, QByteArray(1, char(0x80)));
     return movie(stage, 24, backgroundColour(background) + a.doActionTag());
 }
