@@ -10,20 +10,6 @@
 #include <QNetworkRequest>
 #include <QUrl>
 
-namespace {
-
-// Qt's error texts name the whole request URL; the registration query carries the password.
-QString withoutQuery(QString errorText, const QUrl &url)
-{
-    QUrl bare = url;
-    bare.setQuery(QString());
-    errorText.replace(url.toString(), bare.toString());
-    errorText.replace(QString::fromLatin1(url.toEncoded()), bare.toString());
-    return errorText;
-}
-
-} // namespace
-
 RegisterApiClient::RegisterApiClient(const QString &baseUrl, QObject *parent)
     : QObject(parent)
     , baseUrl(PortalText::normaliseBaseUrl(baseUrl))
@@ -73,8 +59,8 @@ void RegisterApiClient::registerAccount(const QString &username, const QString &
         const PortalTransfer::FinishedReply finished = PortalTransfer::takeFinishedReply(reply);
         const QString body = finished.text().trimmed();
 
-        const PortalText::RegistrationVerdict verdict = PortalText::classifyRegistrationReply(
-            finished.failed, withoutQuery(finished.errorString, url), body);
+        const PortalText::RegistrationVerdict verdict =
+            PortalText::classifyRegistrationReply(finished.failed, finished.errorString, body);
         if (verdict.registered)
             confirmRegisteredLogin(username, password, callback);
         else if (callback)

@@ -363,7 +363,11 @@ void TestPortalFaultScreens::entryFailures_data()
         << "LoginGame.aspx" << every(Answer::resetBeforeHeaders()) << 0 << closed;
     QTest::newRow("LoginGame HTTP 500")
         << "LoginGame.aspx" << Answer::text("Lỗi", 500) << 0
-        << "Error transferring %1LoginGame.aspx?id=1 - server replied: Internal Server Error";
+        << "Error transferring %1LoginGame.aspx - server replied: Internal Server Error";
+    // The game entry's address carries its token: the text names the page without it.
+    QTest::newRow("PlayGame HTTP 500")
+        << "PlayGame.aspx" << Answer::text("Lỗi", 500) << 0
+        << "Error transferring %1PlayGame.aspx - server replied: Internal Server Error";
     QTest::newRow("LoginGame page naming Loading.swf and bảo trì")
         << "LoginGame.aspx" << Answer::html("Loading.swf đang bảo trì") << 0
         << QStringLiteral("Không trích xuất được URL Loading.swf");

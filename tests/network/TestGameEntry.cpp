@@ -354,10 +354,12 @@ void TestGameEntry::readsThePlayGamePage()
     answer.status = status;
     portal->scriptNextAnswer("PlayGame.aspx", answer);
     const GameEntryProbe probe = enter(1);
-    const QString pageUrl =
-        base + "PlayGame.aspx?" + QString::fromLatin1(portal->lastRequest("PlayGame.aspx").query);
+    const QString query = QString::fromLatin1(portal->lastRequest("PlayGame.aspx").query);
+    const QString pageUrl = base + "PlayGame.aspx?" + query;
     QCOMPARE(probe.ok, error.isEmpty());
-    QCOMPARE(probe.error, error.contains("%1") ? error.arg(pageUrl) : error);
+    // The page's query carries the entry token; an error text names the page without it.
+    QCOMPARE(probe.error, error.contains("%1") ? error.arg(base + "PlayGame.aspx") : error);
+    QVERIFY(!probe.error.contains(query));
     QCOMPARE(probe.swfUrl, swfPath.isEmpty() ? QString() : base + swfPath);
     QCOMPARE(probe.pageUrl, swfPath.isEmpty() ? QString() : pageUrl);
 }

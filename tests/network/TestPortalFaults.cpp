@@ -339,10 +339,10 @@ void TestPortalFaults::gameEntry_data()
     QTest::newRow("LoginGame reset before headers")
         << "LoginGame.aspx" << every(Answer::resetBeforeHeaders()) << 0 << "" << closed << loginGame;
     QTest::newRow("LoginGame HTTP 500") << "LoginGame.aspx" << Answer::text("Lỗi", 500) << 0 << ""
-                                        << serverError.arg("%1LoginGame.aspx?id=1") << loginGame;
+                                        << serverError.arg("%1LoginGame.aspx") << loginGame;
     QTest::newRow("LoginGame HTTP 503")
         << "LoginGame.aspx" << Answer::text("busy", 503) << 0 << ""
-        << QStringLiteral("Error transferring %1LoginGame.aspx?id=1 - server replied: Service Unavailable")
+        << QStringLiteral("Error transferring %1LoginGame.aspx - server replied: Service Unavailable")
         << loginGame;
     QTest::newRow("LoginGame 302 without Location")
         << "LoginGame.aspx" << Answer::html("<html>Object moved</html>") << 0 << "" << noEntryUrl
@@ -611,7 +611,7 @@ void TestPortalFaults::oddCookieAttributes_data()
     // Kept and sent back, but more than the portal takes in one header line.
     QTest::newRow("10 000-byte value")
         << QByteArray("Odd=") + QByteArray(10000, 'v') + "; Path=/" << true << QByteArray()
-        << "Error transferring %1LoginGame.aspx?id=1 - server replied: Bad Request";
+        << "Error transferring %1LoginGame.aspx - server replied: Bad Request";
     QTest::newRow("UTF-8 value") << QByteArray("Odd=gi\xC3\xA1 tr\xE1\xBB\x8B; Path=/") << true
                                  << QByteArray("gi\xC3\xA1 tr\xE1\xBB\x8B") << "";
     QTest::newRow("far future, upper-case attributes")

@@ -94,9 +94,8 @@ void TestRegisterApiClient::rejectsACaptchaThatIsNoImage()
     QTRY_COMPARE_WITH_TIMEOUT(probe.calls, 1, portalWaitMs);
     QVERIFY(!probe.ok);
     QVERIFY(probe.image.isNull());
-    const DevPortal::Request request = portal->lastRequest("ValidateCode.aspx");
-    QCOMPARE(probe.error,
-             error.arg(portal->baseUrl() + "ValidateCode.aspx?" + QString::fromLatin1(request.query)));
+    // Error texts name the address without its query.
+    QCOMPARE(probe.error, error.contains("%1") ? error.arg(portal->baseUrl() + "ValidateCode.aspx") : error);
 }
 
 void TestRegisterApiClient::registersWithTheCaptchaSession()
@@ -178,7 +177,8 @@ void TestRegisterApiClient::classifiesTheRegisterAnswer()
     QCOMPARE(probe.result.success, success);
     const DevPortal::Request request = portal->lastRequest("register.ashx");
     // The request URL in a network error is shown without its query: that holds the password.
-    QCOMPARE(probe.result.message, message.arg(portal->baseUrl() + "register.ashx"));
+    QCOMPARE(probe.result.message,
+             message.contains("%1") ? message.arg(portal->baseUrl() + "register.ashx") : message);
     QVERIFY(!probe.result.message.contains(QLatin1String("secret")));
     QVERIFY(QString::fromLatin1(request.query).contains(QLatin1String("secret")));
     QCOMPARE(portal->requestCount("checkuser.ashx"), success ? 1 : 0);
