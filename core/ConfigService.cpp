@@ -3,6 +3,7 @@
 #include "LauncherDefaults.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QSettings>
 
 ConfigService::ConfigService(QObject *parent)
@@ -24,4 +25,15 @@ QString ConfigService::baseUrl() const
 QString ConfigService::wineLoader() const
 {
     return settings->value(QStringLiteral("runtime/wineLoader"), QString()).toString().trimmed();
+}
+
+QString ConfigService::runtimeEngine() const
+{
+    const QString value =
+        settings->value(QStringLiteral("runtime/engine"), QString()).toString().trimmed().toLower();
+    if (value == QLatin1String("projector") || value == QLatin1String("emulator"))
+        return value;
+    if (!value.isEmpty() && value != QLatin1String("auto"))
+        qWarning() << "[ConfigService] runtime/engine" << value << "is none of projector, emulator, auto: using auto";
+    return QStringLiteral("auto");
 }

@@ -17,6 +17,9 @@ public:
     // The Wine loader a Windows projector is started with on Linux, as written (trimmed); empty
     // when unset, and then the loader is looked for on PATH.
     QString wineLoader() const;
+    // Which runtime plays the game: "projector", "emulator" or "auto" (the default, and what an
+    // unknown value reads as): the projector when one is found, the emulator otherwise.
+    QString runtimeEngine() const;
 
 private:
     QSettings *settings;

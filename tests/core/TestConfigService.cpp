@@ -3,6 +3,7 @@
 #include "TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QtTest>
 
@@ -63,6 +64,38 @@ private slots:
 
         ConfigService config;
         QCOMPARE(config.baseUrl(), expected);
+    }
+
+    void runtimeEngine_data()
+    {
+        QTest::addColumn<bool>("present");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no value") << false << "" << "auto";
+        QTest::newRow("blank") << true << "  " << "auto";
+        QTest::newRow("projector") << true << "projector" << "projector";
+        QTest::newRow("emulator, any case, padded") << true << " Emulator\t" << "emulator";
+        QTest::newRow("auto") << true << "auto" << "auto";
+        QTest::newRow("unknown") << true << "ruffle" << "auto";
+    }
+    void runtimeEngine()
+    {
+        QFETCH(bool, present);
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+
+        QSettings writer(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                         QCoreApplication::applicationName());
+        if (present)
+            writer.setValue(QStringLiteral("runtime/engine"), stored);
+        else
+            writer.remove(QStringLiteral("runtime/engine"));
+        writer.sync();
+
+        if (expected == QLatin1String("auto") && !stored.trimmed().isEmpty() && stored != expected)
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("runtime/engine .* using auto")));
+        ConfigService config;
+        QCOMPARE(config.runtimeEngine(), expected);
     }
 
 private:
