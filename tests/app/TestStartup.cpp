@@ -78,7 +78,8 @@ private slots:
 
         QProcess process;
         process.setProcessEnvironment(env);
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // Kept, so that an end that is not clean shows what the launcher (or a sanitizer) said.
+        process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(launcher, QStringList());
         QVERIFY(process.waitForStarted());
         const qint64 pid = process.processId();
@@ -101,8 +102,12 @@ private slots:
         else
             x11.requestClose(windows.first());
         QVERIFY(process.waitForFinished(30000));
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 0);
+        const QByteArray said = process.readAll();
+        QVERIFY2(process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0,
+                 qPrintable(QStringLiteral("status %1, code %2, output:\n%3")
+                                .arg(process.exitStatus())
+                                .arg(process.exitCode())
+                                .arg(QString::fromLocal8Bit(said))));
 
         QFile log(logPath(dataHome));
         if (!logWritable) {
