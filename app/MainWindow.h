@@ -44,6 +44,7 @@ private:
     friend class TestMainWindowFrame;
     friend class TestMainWindowFlow;
     friend class TestMainWindowRoad;
+    friend class TestMainWindowWineRoad;
 
     void buildFrame();
     void buildGameWindow();
