@@ -7,12 +7,12 @@
 #include "LauncherApiClient.h"
 #include "LauncherDefaults.h"
 #include "LoginPage.h"
+#include "PlainMessageBox.h"
 #include "ServerSelectPage.h"
 
 #include <QCloseEvent>
 #include <QDebug>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QStackedWidget>
@@ -124,8 +124,8 @@ void MainWindow::onServerListLoaded(bool ok, const QJsonArray &servers, const QS
         return;
     }
     qWarning() << "[MainWindow] Server list failed:" << error;
-    QMessageBox::warning(this, QStringLiteral("Lỗi tải máy chủ"),
-                         QStringLiteral("Không thể tải danh sách máy chủ: ") + error, QMessageBox::Ok);
+    PlainMessageBox::show(this, QMessageBox::Warning, QStringLiteral("Lỗi tải máy chủ"),
+                          QStringLiteral("Không thể tải danh sách máy chủ: ") + error);
     showLoginScreen();
 }
 
@@ -153,7 +153,7 @@ void MainWindow::onGameEntryResolved(int serverId, bool ok, const QString &pageU
         qWarning() << "[MainWindow] Game entry failed:" << text;
         serverSelectPage->showError(text);
         if (!maintenance && !locked)
-            QMessageBox::warning(this, QStringLiteral("Không thể vào game"), text, QMessageBox::Ok);
+            PlainMessageBox::show(this, QMessageBox::Warning, QStringLiteral("Không thể vào game"), text);
         return;
     }
 
@@ -252,7 +252,7 @@ void MainWindow::onGameExited(const QString &reason)
         return;
     qWarning() << "[MainWindow] Game ended:" << trimmed;
     serverSelectPage->showError(trimmed);
-    QMessageBox::information(this, QStringLiteral("Thông báo"), trimmed, QMessageBox::Ok);
+    PlainMessageBox::show(this, QMessageBox::Information, QStringLiteral("Thông báo"), trimmed);
 }
 
 void MainWindow::onBackRequested()

@@ -172,6 +172,8 @@ void LoginPage::setupUi()
 
     statusLabel = new QLabel(panelFrame);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    // The portal's answers are shown as written, never as markup.
+    statusLabel->setTextFormat(Qt::PlainText);
     statusLabel->setGeometry(DesignGrid::scaledRect(607, 320, 222, 28));
     statusLabel->setFixedSize(266, 34);
     statusLabel->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);

@@ -1,10 +1,10 @@
 #include "RegisterDialog.h"
 
+#include "PlainMessageBox.h"
 #include "RegisterApiClient.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -92,6 +92,8 @@ RegisterDialog::RegisterDialog(const QString &baseUrl, QWidget *parent)
 
     statusLabel = new QLabel(this);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    // The portal's answers are shown as written, never as markup.
+    statusLabel->setTextFormat(Qt::PlainText);
     statusLabel->setGeometry(22, 320, 145, 22);
     statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     statusLabel->setStyleSheet(
@@ -149,8 +151,8 @@ void RegisterDialog::loadCaptcha()
             return;
         }
         self->setBusy(false, QStringLiteral("Không tải được mã"));
-        QMessageBox::critical(self, QStringLiteral("Lỗi"),
-                              QStringLiteral("Không tải được mã xác nhận: ") + error, QMessageBox::Ok);
+        PlainMessageBox::show(self, QMessageBox::Critical, QStringLiteral("Lỗi"),
+                              QStringLiteral("Không tải được mã xác nhận: ") + error);
     });
 }
 
@@ -163,7 +165,7 @@ void RegisterDialog::submit()
     const QString code = captchaEdit->text().trimmed();
 
     auto reject = [this](const QString &message, QLineEdit *field) {
-        QMessageBox::warning(this, QStringLiteral("Lỗi"), message, QMessageBox::Ok);
+        PlainMessageBox::show(this, QMessageBox::Warning, QStringLiteral("Lỗi"), message);
         field->setFocus();
     };
     if (account.isEmpty())
@@ -191,7 +193,7 @@ void RegisterDialog::submit()
                 return;
             }
             self->setBusy(false, result.message);
-            QMessageBox::warning(self, QStringLiteral("Lỗi"), result.message, QMessageBox::Ok);
+            PlainMessageBox::show(self, QMessageBox::Warning, QStringLiteral("Lỗi"), result.message);
             self->loadCaptcha();
         });
 }

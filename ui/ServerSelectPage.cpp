@@ -282,6 +282,8 @@ void ServerSelectPage::setupUi()
 
     statusLabel = makeLabel(panelFrame, "statusLabel", QRect(290, 444, 536, 20), errorStyle);
     statusLabel->setAlignment(Qt::AlignCenter);
+    // The portal's answers are shown as written, never as markup.
+    statusLabel->setTextFormat(Qt::PlainText);
     statusLabel->raise();
 
     auto *termsRow = new QWidget(panelFrame);

@@ -145,6 +145,7 @@ private slots:
     void serverListFailures();
     void aHundredThousandServers();
     void oddServerNamesShowAsText();
+    void portalMarkupShowsAsText();
     void entryFailures_data();
     void entryFailures();
     void aGamePageThatAlsoSaysMaintenanceStartsTheGame();
@@ -350,6 +351,28 @@ void TestPortalFaultScreens::oddServerNamesShowAsText()
     auto *recent = road->servers()->findChild<QComboBox *>(QStringLiteral("recentCombo"));
     QCOMPARE(recent->currentText(), format);
     QCOMPARE(recent->currentData().toInt(), 9);
+}
+
+// What the portal says is shown as written on the status lines and in the boxes: markup in its
+// answers is text, no picture or link of its own is loaded.
+void TestPortalFaultScreens::portalMarkupShowsAsText()
+{
+    const QString markup =
+        QStringLiteral("Máy chủ <b>S1</b> <img src=\"file:///etc/passwd\"> <a href=\"x\">đóng</a> &amp;");
+    road->portal()->scriptNextAnswer("checkuser.ashx", Answer::text(markup.toUtf8()));
+    road->typeCredentials(road->account(), road->password());
+    QTRY_COMPARE_WITH_TIMEOUT(road->loginStatus()->text(), failedSignIn + markup, screenWaitMs);
+    QCOMPARE(road->loginStatus()->textFormat(), Qt::PlainText);
+    road->portal()->clearScripts();
+    road->signIn();
+
+    road->portal()->scriptNextAnswer("LoginGame.aspx", Answer::text(markup.toUtf8()));
+    QTest::mouseClick(road->serverButton(0), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(road->boxes()->shown.size(), 1, screenWaitMs);
+    QCOMPARE(road->boxes()->shown.first().text, markup);
+    QCOMPARE(road->boxes()->shown.first().format, Qt::PlainText);
+    QCOMPARE(road->serverStatus()->text(), markup);
+    QCOMPARE(road->serverStatus()->textFormat(), Qt::PlainText);
 }
 
 void TestPortalFaultScreens::entryFailures_data()

@@ -44,7 +44,7 @@ void MessageBoxCloser::poll()
         return;
     if (!everyBox)
         timer->stop();
-    shown.append({box->windowTitle(), box->text(), box->icon()});
+    shown.append({box->windowTitle(), box->text(), box->icon(), box->textFormat()});
     lastTitle = box->windowTitle();
     lastText = box->text();
     lastIcon = box->icon();

@@ -27,6 +27,7 @@ public:
         QString title;
         QString text;
         QMessageBox::Icon icon;
+        Qt::TextFormat format;
     };
     QList<Shown> shown;
     QStringList shownTexts() const;
