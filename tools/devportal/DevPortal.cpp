@@ -1,4 +1,5 @@
 #include "DevPortal.h"
+#include "SwfWriter.h"
 
 #include <httplib.h>
 
@@ -918,6 +919,14 @@ void DevPortal::State::answerAsPortal(const QString &endpoint, const Request &re
         res.set_header("Set-Cookie", sessionCookieName + gone);
         res.set_header("Set-Cookie", authCookieName + gone);
         setRedirect(res, "login.html");
+        return;
+    }
+
+    // The boot movie the game page names: a real SWF, so that a Flash emulator plays something.
+    if (endpoint == QLatin1String("flash/loading.swf")) {
+        static const QByteArray movie = SwfWriter::colouredStage(QSize(1260, 760), QColor(0x12, 0x2b, 0x4f),
+                                                                 QRect(430, 230, 400, 300), QColor(0xf2, 0xa5, 0x1a));
+        setBody(res, movie, "application/x-shockwave-flash");
         return;
     }
 
