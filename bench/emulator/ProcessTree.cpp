@@ -36,7 +36,8 @@ bool readStat(pid_t pid, Process &out)
         return false;
     out.pid = pid;
     out.parent = pid_t(std::atol(fields[1].c_str()));
-    out.cpuTicks = std::strtoull(fields[11].c_str(), nullptr, 10) + std::strtoull(fields[12].c_str(), nullptr, 10);
+    out.cpuTicks =
+        std::strtoull(fields[11].c_str(), nullptr, 10) + std::strtoull(fields[12].c_str(), nullptr, 10);
     out.startTime = std::strtoull(fields[19].c_str(), nullptr, 10);
     return fields[0] != "Z";
 }

@@ -79,7 +79,7 @@ measure() { # <name> <round> <command...>
     shift 2
     local line
     line=$("$bin/plimo-bench-emulator" --settle 5 --cpu "$cpu" --log "$scratch/$name.log" \
-        --picture "$scratch/$name-$round.png" "$background" "$shape" -- "$@") || {
+        --picture "$scratch/$name-$round.png" --area 1260x760 "$background" "$shape" -- "$@") || {
         echo "$name round $round failed; its log:" >&2
         tail -20 "$scratch/$name.log" >&2
         return 1

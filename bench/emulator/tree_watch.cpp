@@ -3,7 +3,9 @@
 // checked on the screen's pixels; no polling), then the proportional memory of the program's
 // whole process tree and its CPU over a stretch of playing. Run it on an X server of its own.
 // Usage: plimo-bench-emulator [--picture out.png] [--settle s] [--cpu s] [--timeout s] [--log file]
-//                             <#background> <#shape> -- <program> [args...]
+//                             [--area WxH] <#background> <#shape> -- <program> [args...]
+// --area: the part of the screen from its top left corner that is checked (default: all of it;
+// a grab of the whole 1920 x 1080 screen costs about 9 ms, which the programs measured share).
 // prints "frame_ms=… launch_frame_ms=… pss_mib=… pss_end_mib=… cpu_percent=… processes=…";
 // launch_frame_ms is from the time the program writes to $PLIMO_BENCH_LAUNCH_STAMP (CLOCK_MONOTONIC
 // microseconds), -1 when it writes none.
@@ -40,8 +42,9 @@ long long nowUs()
 
 int usage()
 {
-    std::fprintf(stderr, "usage: plimo-bench-emulator [--picture out.png] [--settle s] [--cpu s] [--timeout s] "
-                         "[--log file] <#background> <#shape> -- <program> [args...]\n");
+    std::fprintf(stderr,
+                 "usage: plimo-bench-emulator [--picture out.png] [--settle s] [--cpu s] [--timeout s] "
+                 "[--log file] [--area WxH] <#background> <#shape> -- <program> [args...]\n");
     return 2;
 }
 
@@ -116,6 +119,8 @@ int main(int argc, char *argv[])
     double settleSeconds = 5;
     double cpuSeconds = 30;
     double timeoutSeconds = 60;
+    int areaWidth = 0;
+    int areaHeight = 0;
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0 && argv[i][2]; i += 2) {
         if (i + 1 >= argc)
@@ -131,7 +136,10 @@ int main(int argc, char *argv[])
             timeoutSeconds = std::atof(argv[i + 1]);
         else if (option == "--log")
             log = argv[i + 1];
-        else
+        else if (option == "--area") {
+            if (std::sscanf(argv[i + 1], "%dx%d", &areaWidth, &areaHeight) != 2)
+                return usage();
+        } else
             return usage();
     }
     if (i + 3 >= argc || std::strcmp(argv[i + 2], "--") != 0)
@@ -155,6 +163,10 @@ int main(int argc, char *argv[])
     }
     free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
     const uint8_t damageNotify = damageExtension->first_event + XCB_DAMAGE_NOTIFY;
+    if (areaWidth <= 0 || areaWidth > screen->width_in_pixels)
+        areaWidth = screen->width_in_pixels;
+    if (areaHeight <= 0 || areaHeight > screen->height_in_pixels)
+        areaHeight = screen->height_in_pixels;
     const uint32_t substructure = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
     xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &substructure);
     xcb_flush(c);
@@ -193,7 +205,8 @@ int main(int argc, char *argv[])
                 // Children too: a browser may paint into a window inside its top-level one.
                 const auto *created = reinterpret_cast<xcb_create_notify_event_t *>(event);
                 xcb_change_window_attributes(c, created->window, XCB_CW_EVENT_MASK, &substructure);
-                xcb_damage_create(c, xcb_generate_id(c), created->window, XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
+                xcb_damage_create(c, xcb_generate_id(c), created->window,
+                                  XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES);
             } else if (type == damageNotify) {
                 painted = true;
             }
@@ -202,8 +215,7 @@ int main(int argc, char *argv[])
         xcb_flush(c);
         if (painted) {
             const long long at = nowUs();
-            if (showsMovie(c, screen->root, screen->width_in_pixels, screen->height_in_pixels, backgroundRgb,
-                           shapeRgb, picture))
+            if (showsMovie(c, screen->root, areaWidth, areaHeight, backgroundRgb, shapeRgb, picture))
                 frameUs = at;
         }
         if (xcb_connection_has_error(c))
@@ -240,9 +252,10 @@ int main(int argc, char *argv[])
     const unsigned long long ticks = ProcessTree::cpuTicksBetween(before, after);
     const long long pssEnd = ProcessTree::pssKiB(after);
 
-    std::printf("frame_ms=%.1f launch_frame_ms=%.1f pss_mib=%.1f pss_end_mib=%.1f cpu_percent=%.2f processes=%zu\n",
-                (frameUs - startUs) / 1000.0, launchUs > 0 ? (frameUs - launchUs) / 1000.0 : -1.0, pss / 1024.0,
-                pssEnd / 1024.0, 100.0 * ticks / sysconf(_SC_CLK_TCK) / wallSeconds, after.size());
+    std::printf(
+        "frame_ms=%.1f launch_frame_ms=%.1f pss_mib=%.1f pss_end_mib=%.1f cpu_percent=%.2f processes=%zu\n",
+        (frameUs - startUs) / 1000.0, launchUs > 0 ? (frameUs - launchUs) / 1000.0 : -1.0, pss / 1024.0,
+        pssEnd / 1024.0, 100.0 * ticks / sysconf(_SC_CLK_TCK) / wallSeconds, after.size());
     std::fflush(stdout);
     stopTree(child, after);
     return 0;

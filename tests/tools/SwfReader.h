@@ -12,7 +12,11 @@ namespace SwfReader {
 class BitReader
 {
 public:
-    explicit BitReader(const QByteArray &data, int offset = 0) : data(data), byte(offset) {}
+    explicit BitReader(const QByteArray &data, int offset = 0)
+        : data(data)
+        , byte(offset)
+    {
+    }
     quint32 bits(int count)
     {
         quint32 value = 0;
@@ -48,9 +52,18 @@ private:
     int bit_ = 0;
 };
 
-inline quint16 u16(const QByteArray &d, int at) { return quint16(quint8(d[at]) | (quint8(d[at + 1]) << 8)); }
-inline quint32 u32(const QByteArray &d, int at) { return quint32(u16(d, at)) | (quint32(u16(d, at + 2)) << 16); }
-inline QColor rgb(const QByteArray &d, int at) { return QColor(quint8(d[at]), quint8(d[at + 1]), quint8(d[at + 2])); }
+inline quint16 u16(const QByteArray &d, int at)
+{
+    return quint16(quint8(d[at]) | (quint8(d[at + 1]) << 8));
+}
+inline quint32 u32(const QByteArray &d, int at)
+{
+    return quint32(u16(d, at)) | (quint32(u16(d, at + 2)) << 16);
+}
+inline QColor rgb(const QByteArray &d, int at)
+{
+    return QColor(quint8(d[at]), quint8(d[at + 1]), quint8(d[at + 2]));
+}
 
 struct Rect
 {

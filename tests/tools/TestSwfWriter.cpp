@@ -155,7 +155,8 @@ QVector<int> stageTagCodes(bool withShape)
 {
     using namespace SwfWriter;
     if (withShape)
-        return {FileAttributesTag, SetBackgroundColorTag, DefineShapeTag, PlaceObject2Tag, ShowFrameTag, EndTag};
+        return {FileAttributesTag, SetBackgroundColorTag, DefineShapeTag,
+                PlaceObject2Tag,   ShowFrameTag,          EndTag};
     return {FileAttributesTag, SetBackgroundColorTag, ShowFrameTag, EndTag};
 }
 
@@ -207,7 +208,8 @@ void TestSwfWriter::stageHeaderAndTags()
     QFETCH(int, frameRate);
     QFETCH(int, rectBits);
 
-    const QByteArray swf = SwfWriter::colouredStage(stage, QColor(1, 2, 3), shape, QColor(4, 5, 6), frameRate);
+    const QByteArray swf =
+        SwfWriter::colouredStage(stage, QColor(1, 2, 3), shape, QColor(4, 5, 6), frameRate);
     const Header h = header(swf);
     QCOMPARE(h.signature, QByteArray("FWS"));
     QCOMPARE(h.version, 10);
@@ -301,18 +303,25 @@ void TestSwfWriter::requestMovie_data()
     QTest::addColumn<QString>("relativeUrl");
     QTest::addColumn<QString>("request");
 
-    QTest::newRow("query cut, slash in it")
-        << "plimo-game://portal/flash/Loading.swf?a=1/2&token=abc" << "token" << "abc" << "hit.ashx"
-        << "plimo-game://portal/flash/hit.ashx?token=abc";
+    QTest::newRow("query cut, slash in it") << "plimo-game://portal/flash/Loading.swf?a=1/2&token=abc"
+                                            << "token"
+                                            << "abc"
+                                            << "hit.ashx"
+                                            << "plimo-game://portal/flash/hit.ashx?token=abc";
     QTest::newRow("value escaped, path up")
-        << "http://127.0.0.1:8765/game/flash/Loading.swf" << "user" << "a b&c=d" << "../api/hit.ashx"
+        << "http://127.0.0.1:8765/game/flash/Loading.swf"
+        << "user"
+        << "a b&c=d"
+        << "../api/hit.ashx"
         << "http://127.0.0.1:8765/game/flash/../api/hit.ashx?user=a%20b%26c%3Dd";
-    QTest::newRow("relative URL with a query")
-        << "http://127.0.0.1/Loading.swf?sid=7" << "sid" << "7" << "api/hit.ashx?x=1"
-        << "http://127.0.0.1/api/hit.ashx?x=1&sid=7";
-    QTest::newRow("Vietnamese value as UTF-8")
-        << "http://127.0.0.1/f/m.swf" << "name" << QString::fromUtf8("Việt") << "r"
-        << "http://127.0.0.1/f/r?name=Vi%E1%BB%87t";
+    QTest::newRow("relative URL with a query") << "http://127.0.0.1/Loading.swf?sid=7"
+                                               << "sid"
+                                               << "7"
+                                               << "api/hit.ashx?x=1"
+                                               << "http://127.0.0.1/api/hit.ashx?x=1&sid=7";
+    QTest::newRow("Vietnamese value as UTF-8") << "http://127.0.0.1/f/m.swf"
+                                               << "name" << QString::fromUtf8("Việt") << "r"
+                                               << "http://127.0.0.1/f/r?name=Vi%E1%BB%87t";
 }
 
 void TestSwfWriter::requestMovie()
@@ -362,9 +371,9 @@ void TestSwfWriter::program_data()
     QTest::newRow("stage, all given")
         << QStringList{"stage", "640x480", "#102030", "1,2,3,4", "#ff0000"} << 0
         << SwfWriter::colouredStage(QSize(640, 480), QColor(0x10, 0x20, 0x30), QRect(1, 2, 3, 4), Qt::red);
-    QTest::newRow("request")
-        << QStringList{"request", "token", "hit.ashx"} << 0
-        << SwfWriter::flashVarRequestMovie(QSize(550, 400), QColor(0x30, 0xa0, 0x50), "token", "hit.ashx");
+    QTest::newRow("request") << QStringList{"request", "token", "hit.ashx"} << 0
+                             << SwfWriter::flashVarRequestMovie(QSize(550, 400), QColor(0x30, 0xa0, 0x50),
+                                                                "token", "hit.ashx");
     QTest::newRow("bad size") << QStringList{"stage", "640by480"} << 2 << QByteArray();
     QTest::newRow("bad colour") << QStringList{"stage", "640x480", "#nothex"} << 2 << QByteArray();
     QTest::newRow("request without URL") << QStringList{"request", "token"} << 2 << QByteArray();

@@ -59,7 +59,10 @@ int signedBits(qint64 value)
     return bits;
 }
 
-void appendU8(QByteArray &out, quint8 v) { out.append(char(v)); }
+void appendU8(QByteArray &out, quint8 v)
+{
+    out.append(char(v));
+}
 void appendU16(QByteArray &out, quint16 v)
 {
     appendU8(out, quint8(v & 0xff));
@@ -144,7 +147,7 @@ QByteArray defineRectangleShape(quint16 id, const QRect &r, const QColor &colour
     QByteArray body;
     appendU16(body, id);
     body.append(pixelRect(r));
-    appendU8(body, 1); // one fill style
+    appendU8(body, 1);    // one fill style
     appendU8(body, 0x00); // solid
     appendRgb(body, colour);
     appendU8(body, 0); // no line styles
@@ -196,7 +199,7 @@ QByteArray movie(const QSize &stage, int frameRate, const QByteArray &tags)
     appendU32(header, 0); // length, set below
     header.append(rect(0, stage.width() * TwipsPerPixel, 0, stage.height() * TwipsPerPixel));
     appendU16(header, quint16(std::clamp(frameRate, 1, 255) << 8)); // 8.8 fixed point
-    appendU16(header, 1); // frames
+    appendU16(header, 1);                                           // frames
 
     QByteArray out = header + fileAttributes() + tags + tag(ShowFrameTag, {}) + tag(EndTag, {});
     qToLittleEndian<quint32>(quint32(out.size()), out.data() + 4);
@@ -223,9 +226,21 @@ public:
     // One pushed value: a string, an integer or a register.
     struct Value
     {
-        Value(const QString &s) : type(0), text(s.toUtf8()) {}
-        Value(const char *s) : type(0), text(s) {}
-        Value(int i) : type(7), number(quint32(i)) {}
+        Value(const QString &s)
+            : type(0)
+            , text(s.toUtf8())
+        {
+        }
+        Value(const char *s)
+            : type(0)
+            , text(s)
+        {
+        }
+        Value(int i)
+            : type(7)
+            , number(quint32(i))
+        {
+        }
         static Value reg(quint8 r)
         {
             Value v(0);
@@ -286,17 +301,27 @@ QByteArray colouredStage(const QSize &stage, const QColor &background, const QRe
 QByteArray flashVarRequestMovie(const QSize &stage, const QColor &background, const QString &variable,
                                 const QString &relativeUrl)
 {
-    const QString separator = relativeUrl.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?");
+    const QString separator =
+        relativeUrl.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?");
     using V = Actions::Value;
     Actions a;
     // r0 = _url (property 15 of this timeline), without its query.
     a.push({"", 15}).op(Actions::GetProperty).storeRegister(0);
-    a.push({"?", 1, V::reg(0), "split"}).op(Actions::CallMethod).push({0}).op(Actions::GetMember).storeRegister(0);
+    a.push({"?", 1, V::reg(0), "split"})
+        .op(Actions::CallMethod)
+        .push({0})
+        .op(Actions::GetMember)
+        .storeRegister(0);
     // r0 = r0.substr(0, r0.lastIndexOf("/") + 1): the movie's folder.
-    a.push({"/", 1, V::reg(0), "lastIndexOf"}).op(Actions::CallMethod).push({1}).op(Actions::Add2).storeRegister(1);
+    a.push({"/", 1, V::reg(0), "lastIndexOf"})
+        .op(Actions::CallMethod)
+        .push({1})
+        .op(Actions::Add2)
+        .storeRegister(1);
     a.push({V::reg(1), 0, 2, V::reg(0), "substr"}).op(Actions::CallMethod).storeRegister(0);
     // folder + relativeUrl + "?variable=" + escape(variable's value)
-    a.push({V::reg(0), QString(relativeUrl + separator + variable + QLatin1Char('='))}).op(Actions::StringAdd);
+    a.push({V::reg(0), QString(relativeUrl + separator + variable + QLatin1Char('='))})
+        .op(Actions::StringAdd);
     a.push({variable}).op(Actions::GetVariable).push({1, "escape"}).op(Actions::CallFunction);
     a.op(Actions::StringAdd);
     // loadVariablesNum(url, 0): load variables into level 0, no variables sent. Players read this
