@@ -4,8 +4,9 @@
 # whole process tree while it plays, CPU of the static movie. Runs under a virtual X server of its
 # own (the pixel check reads the whole screen).
 # Usage: bench/emulator/run.sh [build-dir] [rounds] [cpu-seconds]
-# Needs: chromium (Debian's), and the emulator files in <build>/bin/runtime/emulator or
-# node_modules/@ruffle-rs/ruffle (npm ci).
+# Needs: chromium (Debian's) and a build with PLIMO_WITH_EMULATOR (for the emulator package and
+# plimo-bench-emulator-launcher; without it, PLIMO_EMULATOR_FILES=<the npm package> measures
+# Chromium alone).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 repo=$PWD
@@ -37,15 +38,20 @@ export XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.loc
 export XDG_CACHE_HOME="$scratch/home/.cache"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
-# The browser's page: the emulator's files as the launcher has them (it may pick the module with
-# wasm extensions, which the launcher's engine lacks, so both modules go there).
+# The browser's page with the emulator as published (the npm package of the build's npm ci, of one
+# at the top, or PLIMO_EMULATOR_FILES): both modules, since this Chromium has the wasm extensions
+# (SIMD) and loads the module built for them, where the launcher's engine loads the vanilla one.
 www="$scratch/www"
 mkdir -p "$www/ruffle"
-emulator=${PLIMO_EMULATOR_FILES:-$repo/node_modules/@ruffle-rs/ruffle}
-[ -f "$emulator/ruffle.js" ] || {
-    echo "no emulator files in $emulator: run npm ci at the top, or set PLIMO_EMULATOR_FILES" >&2
-    exit 1
-}
+emulator=
+for candidate in "${PLIMO_EMULATOR_FILES:-}" "$bin/../emulator-npm/node_modules/@ruffle-rs/ruffle" \
+    "$repo/node_modules/@ruffle-rs/ruffle"; do
+    if [ -n "$candidate" ] && [ -f "$candidate/ruffle.js" ]; then
+        emulator=$candidate
+        break
+    fi
+done
+[ -n "$emulator" ] || { echo "no emulator package: build with PLIMO_WITH_EMULATOR or set PLIMO_EMULATOR_FILES" >&2; exit 1; }
 cp "$emulator"/ruffle.js "$emulator"/core.ruffle.*.js "$emulator"/*.wasm "$www/ruffle/"
 cp bench/emulator/page.html "$www/"
 
