@@ -371,6 +371,11 @@ void TestSwfWriter::program_data()
     QTest::newRow("stage, all given")
         << QStringList{"stage", "640x480", "#102030", "1,2,3,4", "#ff0000"} << 0
         << SwfWriter::colouredStage(QSize(640, 480), QColor(0x10, 0x20, 0x30), QRect(1, 2, 3, 4), Qt::red);
+    QTest::newRow("stage at 1 frame per second")
+        << QStringList{"stage", "640x480", "#102030", "1,2,3,4", "#ff0000", "1"} << 0
+        << SwfWriter::colouredStage(QSize(640, 480), QColor(0x10, 0x20, 0x30), QRect(1, 2, 3, 4), Qt::red, 1);
+    QTest::newRow("frame rate out of range")
+        << QStringList{"stage", "640x480", "#102030", "1,2,3,4", "#ff0000", "256"} << 2 << QByteArray();
     QTest::newRow("request") << QStringList{"request", "token", "hit.ashx"} << 0
                              << SwfWriter::flashVarRequestMovie(QSize(550, 400), QColor(0x30, 0xa0, 0x50),
                                                                 "token", "hit.ashx");

@@ -1,5 +1,5 @@
 // plimo-swfwriter: the test movies as files, for the demo and the benchmark.
-//   plimo-swfwriter stage <out.swf> [WxH] [#bg] [x,y,w,h] [#shape]
+//   plimo-swfwriter stage <out.swf> [WxH] [#bg] [x,y,w,h] [#shape] [frames per second]
 //   plimo-swfwriter request <out.swf> <variable> <relativeUrl>
 #include "SwfWriter.h"
 
@@ -14,7 +14,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: plimo-swfwriter stage <out.swf> [WxH] [#bg] [x,y,w,h] [#shape]\n"
+    std::fprintf(stderr, "usage: plimo-swfwriter stage <out.swf> [WxH] [#bg] [x,y,w,h] [#shape] [fps]\n"
                          "       plimo-swfwriter request <out.swf> <variable> <relativeUrl>\n");
     return 2;
 }
@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
         return usage();
 
     QByteArray swf;
-    if (args[0] == QLatin1String("stage") && args.size() <= 6) {
+    if (args[0] == QLatin1String("stage") && args.size() <= 7) {
         QSize stage(550, 400);
         QColor background(0x20, 0x60, 0xc0);
         QRect shape(150, 100, 250, 200);
@@ -71,7 +71,13 @@ int main(int argc, char *argv[])
         }
         if (args.size() > 5 && !parseColour(args[5], shapeColour))
             return usage();
-        swf = SwfWriter::colouredStage(stage, background, shape, shapeColour);
+        int frameRate = 24;
+        if (args.size() > 6) {
+            if (!parseInts(args[6], QLatin1Char(','), 1, n) || n[0] < 1 || n[0] > 255)
+                return usage();
+            frameRate = n[0];
+        }
+        swf = SwfWriter::colouredStage(stage, background, shape, shapeColour, frameRate);
     } else if (args[0] == QLatin1String("request") && args.size() == 4) {
         swf = SwfWriter::flashVarRequestMovie(QSize(550, 400), QColor(0x30, 0xa0, 0x50), args[2], args[3]);
     } else {
