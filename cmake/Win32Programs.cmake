@@ -29,7 +29,7 @@ if(plimo_win32_tests)
 endif()
 
 set(PLIMO_WIN32_BUILD ${CMAKE_BINARY_DIR}/win32)
-set(PLIMO_COOKIE_HANDOVER ${CMAKE_BINARY_DIR}/bin/runtime/plimo-cookie-handover.exe)
+set(PLIMO_WINE_HELPER ${CMAKE_BINARY_DIR}/bin/runtime/plimo-wine-helper.exe)
 include(ExternalProject)
 ExternalProject_Add(plimo_win32
     SOURCE_DIR ${PROJECT_SOURCE_DIR}/cmake/win32
@@ -43,8 +43,8 @@ ExternalProject_Add(plimo_win32
         -DPLIMO_RUNTIME_OUTPUT_DIR=${CMAKE_BINARY_DIR}/bin/runtime
     BUILD_ALWAYS ON
     INSTALL_COMMAND ""
-    BUILD_BYPRODUCTS ${PLIMO_COOKIE_HANDOVER} ${PLIMO_WIN32_BUILD}/bin/plimo-win32-driver.exe
+    BUILD_BYPRODUCTS ${PLIMO_WINE_HELPER} ${PLIMO_WIN32_BUILD}/bin/plimo-win32-driver.exe
                      ${PLIMO_WIN32_BUILD}/bin/runtime/flashplayer_sa.exe)
 
 # Beside the executable in its application folder (see app/), where the launcher looks first.
-install(PROGRAMS ${PLIMO_COOKIE_HANDOVER} DESTINATION lib/plimo-launcher/runtime)
+install(PROGRAMS ${PLIMO_WINE_HELPER} DESTINATION lib/plimo-launcher/runtime)

@@ -23,6 +23,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -50,7 +51,7 @@ constexpr int startTimeout = 3000;
 constexpr int killTimeout = 500;
 // A first Wine start in a session also starts the prefix's own services.
 constexpr int handoverTimeout = 20000;
-const char cookieHandoverName[] = "plimo-cookie-handover.exe";
+const char wineHelperName[] = "plimo-wine-helper.exe";
 constexpr int largeChildWidth = 200;
 constexpr int largeChildHeight = 150;
 // How long a handed-over session cookie lives in the system store.
@@ -77,6 +78,19 @@ FlashProjectorGameService::Clock &ruleClock()
 {
     static FlashProjectorGameService::Clock clock = &steadyMilliseconds;
     return clock;
+}
+
+// A Wine helper that is no longer wanted: ended at once, as stop ends a game.
+void endHelper(QProcess *helper)
+{
+    if (!helper)
+        return;
+    QObject::disconnect(helper, nullptr, nullptr, nullptr);
+    if (helper->state() != QProcess::NotRunning) {
+        helper->kill();
+        helper->waitForFinished(killTimeout);
+    }
+    delete helper;
 }
 
 // An elapsed timer on the rules' clock, so that tests can move time.
@@ -119,6 +133,11 @@ struct FlashProjectorGameService::State
     QString pendingProgram;
     QStringList pendingArguments;
     QProcessEnvironment pendingEnvironment;
+    // The Win32 helper and the loader it runs with; empty when there is none.
+    QString wineHelper;
+    QString wineHelperLoader;
+    // Removes the captured window's menu, which no X11 call reaches.
+    QProcess *menuHelper = nullptr;
 
     // A launch that found it cannot start, reported from the event loop as a game that ended.
     QTimer failureTimer;
@@ -256,15 +275,19 @@ bool FlashProjectorGameService::launch(const GameLaunchInfo &info)
     const QString program = QFileInfo(projector).fileName();
     const QStringList arguments{projector, info.swfUrl()};
     const QList<QPair<QString, QString>> cookies = handedOverCookies(info.pageUrl(), info.cookies());
-    const QString helper = cookies.isEmpty() ? QString() : findCookieHandover(directory, projector);
+    const QString helper = findWineHelper(directory, projector);
     // The helper is a 64-bit program, whatever the projector is.
     const QString helperLoader =
         helper.isEmpty() ? QString()
                          : WineLaunch::findLoader(WineLaunch::Machine::X64, configuredLoader, environment);
-    if (!cookies.isEmpty() && (helper.isEmpty() || helperLoader.isEmpty()))
-        qWarning() << "[FlashProjectorGameService] Cookies not handed to Wine:"
-                   << (helper.isEmpty() ? "no cookie hand-over program" : "no 64-bit Wine loader");
-    if (helper.isEmpty() || helperLoader.isEmpty())
+    if (helper.isEmpty() || helperLoader.isEmpty()) {
+        qWarning() << "[FlashProjectorGameService] No cookies for the projector, and its menu stays:"
+                   << (helper.isEmpty() ? "no" : "no 64-bit Wine loader for") << wineHelperName;
+    } else {
+        d->wineHelper = helper;
+        d->wineHelperLoader = helperLoader;
+    }
+    if (cookies.isEmpty() || d->wineHelper.isEmpty())
         return startProjector(plan.loader, arguments, environment, program);
 
     d->stopping = false;
@@ -274,6 +297,36 @@ bool FlashProjectorGameService::launch(const GameLaunchInfo &info)
     d->wineProgram = program;
     startHandover(helperLoader, helper, environment, cookies);
     return true;
+}
+
+void FlashProjectorGameService::removeWineMenu(WindowId window)
+{
+    if (d->wineHelper.isEmpty() || d->menuHelper)
+        return;
+    auto *process = new QProcess(this);
+    d->menuHelper = process;
+    process->setProcessEnvironment(d->pendingEnvironment);
+    process->setStandardErrorFile(QProcess::nullDevice());
+    const auto done = [this, process](const QString &outcome) {
+        if (d->menuHelper != process)
+            return;
+        d->menuHelper = nullptr;
+        qDebug() << "[FlashProjectorGameService] Menu of the Windows projector:" << outcome;
+        process->disconnect(this);
+        process->deleteLater();
+    };
+    connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
+            [process, done](int exitCode, QProcess::ExitStatus) {
+                done(QStringLiteral("exit %1, %2")
+                         .arg(exitCode)
+                         .arg(QString::fromUtf8(process->readAllStandardOutput()).trimmed()));
+            });
+    connect(process, &QProcess::errorOccurred, this, [process, done](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            done(QStringLiteral("helper failed to start: ") + process->errorString());
+    });
+    process->start(d->wineHelperLoader, QStringList{d->wineHelper, QStringLiteral("--remove-menu"),
+                                                    QStringLiteral("0x") + QString::number(window, 16)});
 }
 
 void FlashProjectorGameService::reportLaunchFailure(const QString &reason)
@@ -352,6 +405,7 @@ bool FlashProjectorGameService::startProjector(const QString &program, const QSt
     d->projectorResized = false;
     d->processId = 0;
     d->wineProgram = wineProgram;
+    d->pendingEnvironment = environment;
 
     process->setProcessEnvironment(environment);
     WindowSystem::instance().prepareHiddenStart(*process);
@@ -404,17 +458,12 @@ void FlashProjectorGameService::stop()
     d->failureTimer.stop();
     d->failureReason.clear();
     d->handoverTimer.stop();
-    if (QProcess *helper = d->handover) {
-        d->handover = nullptr;
-        helper->disconnect(this);
-        if (helper->state() != QProcess::NotRunning) {
-            helper->kill();
-            helper->waitForFinished(killTimeout);
-        }
-        delete helper;
-    }
+    endHelper(std::exchange(d->handover, nullptr));
+    endHelper(std::exchange(d->menuHelper, nullptr));
     d->pendingProgram.clear();
     d->pendingArguments.clear();
+    d->wineHelper.clear();
+    d->wineHelperLoader.clear();
     d->stopping = true;
     d->shown = false;
     d->projectorResized = false;
@@ -484,8 +533,8 @@ void FlashProjectorGameService::pushCookiesToSystemStore(const QString &pageUrl,
         store.setCookie(cookie.first, cookie.second);
 }
 
-QList<QPair<QString, QString>> FlashProjectorGameService::handedOverCookies(const QString &pageUrl,
-                                                                            const QList<QNetworkCookie> &cookies)
+QList<QPair<QString, QString>>
+FlashProjectorGameService::handedOverCookies(const QString &pageUrl, const QList<QNetworkCookie> &cookies)
 {
     QList<QPair<QString, QString>> result;
     const QUrl page(pageUrl, QUrl::TolerantMode);
@@ -540,6 +589,8 @@ void FlashProjectorGameService::pollForProjectorWindow()
         windows.removeMenu(window);
     applyChildWindowStyles(window);
     windows.reparent(window, d->hostWidget->winId());
+    if (!d->wineProgram.isEmpty())
+        removeWineMenu(window);
     syncProjectorGeometry();
     if (!d->hostWidget || !d->projectorWindow)
         return; // stopped from within the fit
@@ -741,11 +792,12 @@ QStringList FlashProjectorGameService::projectorCandidates(const QString &direct
     return candidates;
 }
 
-QString FlashProjectorGameService::findCookieHandover(const QString &directory, const QString &projector)
+QString FlashProjectorGameService::findWineHelper(const QString &directory, const QString &projector)
 {
     const QStringList candidates{
-        QDir::cleanPath(directory + QLatin1String("/runtime/") + QLatin1String(cookieHandoverName)),
-        QDir::cleanPath(QFileInfo(projector).absolutePath() + QLatin1Char('/') + QLatin1String(cookieHandoverName)),
+        QDir::cleanPath(directory + QLatin1String("/runtime/") + QLatin1String(wineHelperName)),
+        QDir::cleanPath(QFileInfo(projector).absolutePath() + QLatin1Char('/') +
+                        QLatin1String(wineHelperName)),
     };
     for (const QString &candidate : candidates)
         if (QFileInfo(candidate).isFile())

@@ -54,9 +54,10 @@ public:
     // The fitting timer's interval while it runs, 0 while it does not.
     int layoutTimerInterval() const;
 
-    // The Win32 program that hands the cookies to Wine's store before a Windows projector starts
-    // there: in the launcher's runtime folder, or beside the projector. Empty when there is none.
-    static QString findCookieHandover(const QString &directory, const QString &projector);
+    // The Win32 program run under Wine beside a Windows projector (it hands the cookies to Wine's
+    // store before the projector starts, and removes the captured window's menu): in the
+    // launcher's runtime folder, or beside the projector. Empty when there is none.
+    static QString findWineHelper(const QString &directory, const QString &projector);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -77,13 +78,14 @@ private:
                        const QList<QPair<QString, QString>> &cookies);
     void onHandoverDone(QProcess *helper, const QString &outcome);
     void reportLaunchFailure(const QString &reason);
+    void removeWineMenu(WindowId window);
 
     static void applyChildWindowStyles(WindowId window);
     static void resizeLargeChildren(WindowId parent, int width, int height);
     static void pushCookiesToSystemStore(const QString &pageUrl, const QList<QNetworkCookie> &cookies);
     // Target URL and "name=value; path=...; expires=..." data of each cookie to hand over.
     static QList<QPair<QString, QString>> handedOverCookies(const QString &pageUrl,
-                                                           const QList<QNetworkCookie> &cookies);
+                                                            const QList<QNetworkCookie> &cookies);
     static void winEventProc(WindowWatchId hook, quint32 event, WindowId window, qint32 objectId,
                              qint32 childId, quint32 thread, quint32 time);
     static QString flashTrustDirectory();

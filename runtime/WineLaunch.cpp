@@ -109,7 +109,8 @@ QString WineLaunch::findLoader(Machine machine, const QString &configuredLoader,
 {
     if (!configuredLoader.isEmpty()) {
         if (configuredLoader.contains(QLatin1Char('/')))
-            return isExecutableFile(configuredLoader) ? QFileInfo(configuredLoader).absoluteFilePath() : QString();
+            return isExecutableFile(configuredLoader) ? QFileInfo(configuredLoader).absoluteFilePath()
+                                                      : QString();
         return onPath(configuredLoader, environment);
     }
 
@@ -166,15 +167,17 @@ WineLaunch::Plan WineLaunch::plan(Machine machine, const QString &configuredLoad
                                .arg(configuredLoader);
         } else {
             plan.failure = QString::fromUtf8(machine == Machine::X64 ? missingWine64 : missingWine32);
-            plan.problem = QStringLiteral("no Wine loader for a %1 program on PATH")
-                               .arg(machine == Machine::X64 ? QStringLiteral("64-bit") : QStringLiteral("32-bit"));
+            plan.problem =
+                QStringLiteral("no Wine loader for a %1 program on PATH")
+                    .arg(machine == Machine::X64 ? QStringLiteral("64-bit") : QStringLiteral("32-bit"));
         }
         return plan;
     }
     plan.prefix = prefixFolder(environment);
     if (!prefixExists(plan.prefix)) {
         plan.failure = QString::fromUtf8(missingPrefix).arg(plan.prefix);
-        plan.problem = QStringLiteral("no Wine prefix at %1, and the launcher does not make one").arg(plan.prefix);
+        plan.problem =
+            QStringLiteral("no Wine prefix at %1, and the launcher does not make one").arg(plan.prefix);
     }
     return plan;
 }

@@ -30,7 +30,8 @@ public:
     };
     // configuredLoader is the setting (a path, or a name looked up on PATH); empty to look for
     // the loader that fits the machine on the environment's PATH.
-    static Plan plan(Machine machine, const QString &configuredLoader, const QProcessEnvironment &environment);
+    static Plan plan(Machine machine, const QString &configuredLoader,
+                     const QProcessEnvironment &environment);
     static QString findLoader(Machine machine, const QString &configuredLoader,
                               const QProcessEnvironment &environment);
     // The prefix Wine will use, whether it exists or not.

@@ -98,6 +98,8 @@ private:
     xcb_connection_t *connection = nullptr;
     xcb_window_t root = XCB_NONE;
     xcb_atom_t netWmPid = XCB_NONE;
+    xcb_atom_t wmProtocols = XCB_NONE;
+    xcb_atom_t wmTakeFocus = XCB_NONE;
     QPointer<QSocketNotifier> notifier;
     std::deque<Reply<xcb_generic_event_t>> pending;
     bool deliveryScheduled = false;
@@ -139,11 +141,14 @@ X11WindowSystem::X11WindowSystem()
         return;
     root = screens.data->root;
 
-    const char pidName[] = "_NET_WM_PID";
-    Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, sizeof(pidName) - 1, pidName), nullptr));
-    if (atom)
-        netWmPid = atom->atom;
+    const auto intern = [this](const char *name) {
+        Reply<xcb_intern_atom_reply_t> atom(xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr));
+        return atom ? atom->atom : xcb_atom_t(XCB_NONE);
+    };
+    netWmPid = intern("_NET_WM_PID");
+    wmProtocols = intern("WM_PROTOCOLS");
+    wmTakeFocus = intern("WM_TAKE_FOCUS");
 
     // Selected once, before any projector starts: its first map is seen however early it comes.
     const uint32_t rootMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -501,6 +506,31 @@ void X11WindowSystem::setFocus(WindowId window)
     // A foreign window gets the keys only by holding the X input focus itself; should it go away,
     // the focus falls back to the launcher widget around it.
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window), XCB_CURRENT_TIME);
+    // A client that asks for WM_TAKE_FOCUS (Wine's windows do) only takes the focus into its own
+    // handling when told so, as a window manager tells it (ICCCM 4.1.7); the input focus alone
+    // leaves a Windows program without its keys.
+    if (wmProtocols != XCB_NONE && wmTakeFocus != XCB_NONE) {
+        Sweep sweep{this};
+        Reply<xcb_get_property_reply_t> protocols(xcb_get_property_reply(
+            connection,
+            xcb_get_property(connection, 0, xcb_window_t(window), wmProtocols, XCB_ATOM_ATOM, 0, 32),
+            nullptr));
+        const int count =
+            protocols && protocols->format == 32 ? xcb_get_property_value_length(protocols.get()) / 4 : 0;
+        const auto *atoms =
+            count ? static_cast<const xcb_atom_t *>(xcb_get_property_value(protocols.get())) : nullptr;
+        if (atoms && std::find(atoms, atoms + count, wmTakeFocus) != atoms + count) {
+            xcb_client_message_event_t message = {};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = xcb_window_t(window);
+            message.type = wmProtocols;
+            message.data.data32[0] = wmTakeFocus;
+            message.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(connection, 0, xcb_window_t(window), XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char *>(&message));
+        }
+    }
     xcb_flush(connection);
 }
 
