@@ -20,5 +20,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS libqt5svg5)
 # The screens measure text with Arial's metrics; Liberation Sans has the same.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS fonts-liberation2)
+# A player's Windows projector runs through Wine (with the Win32 helper in lib/plimo-launcher/runtime).
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "wine, wine64")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

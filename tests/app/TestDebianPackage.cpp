@@ -81,6 +81,8 @@ private slots:
         QTest::addColumn<QString>("mode");
         QTest::newRow("executable") << "usr/lib/plimo-launcher/plimo-launcher"
                                     << "-rwxr-xr-x";
+        QTest::newRow("Wine helper") << "usr/lib/plimo-launcher/runtime/plimo-wine-helper.exe"
+                                     << "-rwxr-xr-x";
         QTest::newRow("link on the path") << "usr/bin/plimo-launcher -> ../lib/plimo-launcher/plimo-launcher"
                                           << "lrwxrwxrwx";
         QTest::newRow("desktop file") << "usr/share/applications/com.plimomerovik.launcher.desktop"
@@ -104,7 +106,7 @@ private slots:
     void holdsNothingElse()
     {
         // Neither the projector stand-in, the development portal nor any test program.
-        QCOMPARE(entries.size(), 11);
+        QCOMPARE(entries.size(), 12);
         for (const QString &entry : entries.keys())
             QVERIFY2(!entry.contains(QLatin1String("flashplayer_sa")) &&
                          !entry.contains(QLatin1String("devportal")),
@@ -124,6 +126,8 @@ private slots:
                                  << "^games$";
         QTest::newRow("Recommends") << "Recommends"
                                     << "^fonts-liberation2$";
+        QTest::newRow("Suggests") << "Suggests"
+                                  << "^wine, wine64$";
         QTest::newRow("Description") << "Description"
                                      << "^launcher for the Flash game Plimo\\n .*flashplayer_sa\\.exe\\.$";
         // Computed from the binary, with versions: the Qt libraries, the C and C++ runtimes, xcb.

@@ -61,6 +61,8 @@ private slots:
         QStringList expected{
             QStringLiteral("bin/plimo-launcher"),
             QStringLiteral("lib/plimo-launcher/plimo-launcher"),
+            // Run under Wine beside a Windows projector.
+            QStringLiteral("lib/plimo-launcher/runtime/plimo-wine-helper.exe"),
             QStringLiteral("share/applications/com.plimomerovik.launcher.desktop"),
             QStringLiteral("share/metainfo/com.plimomerovik.launcher.metainfo.xml"),
         };
