@@ -4,6 +4,8 @@
 # whole process tree while it plays, CPU of the static movie. Runs under a virtual X server of its
 # own (the pixel check reads the whole screen).
 # Usage: bench/emulator/run.sh [build-dir] [rounds] [cpu-seconds]
+# Prints one line per run, each process's CPU share on stderr ("cpu <pid> <type> <%>"), then the
+# medians and ratios.
 # Needs: chromium (Debian's) and a build with PLIMO_WITH_EMULATOR (for the emulator package and
 # plimo-bench-emulator-launcher; without it, PLIMO_EMULATOR_FILES=<the npm package> measures
 # Chromium alone).
@@ -55,10 +57,12 @@ done
 cp "$emulator"/ruffle.js "$emulator"/core.ruffle.*.js "$emulator"/*.wasm "$www/ruffle/"
 cp bench/emulator/page.html "$www/"
 
-# A static movie of the game area's size: blue stage, yellow rectangle.
+# A static movie of the game area's size: blue stage, yellow rectangle, at 24 frames per second
+# (PLIMO_EMULATOR_BENCH_FPS: the emulator draws every frame of it again, so its CPU follows this).
 background='#2060c0'
 shape='#f0c020'
-"$bin/plimo-swfwriter" stage "$www/stage.swf" 1260x760 "$background" 330,180,600,400 "$shape"
+"$bin/plimo-swfwriter" stage "$www/stage.swf" 1260x760 "$background" 330,180,600,400 "$shape" \
+    "${PLIMO_EMULATOR_BENCH_FPS:-24}"
 
 coproc SERVE { exec "$bin/plimo-bench-emulator-serve" "$www"; }
 server=$SERVE_PID
@@ -85,7 +89,8 @@ measure() { # <name> <round> <command...>
     shift 2
     local line
     line=$("$bin/plimo-bench-emulator" --settle 5 --cpu "$cpu" --log "$scratch/$name.log" \
-        --picture "$scratch/$name-$round.png" --area 1260x760 "$background" "$shape" -- "$@") || {
+        --picture "$scratch/$name-$round.png" --area 1260x760 "$background" "$shape" -- "$@" \
+        2> >(sed "s/^/$name $round /" >&2)) || {
         echo "$name round $round failed; its log:" >&2
         tail -20 "$scratch/$name.log" >&2
         return 1

@@ -252,6 +252,18 @@ int main(int argc, char *argv[])
     const unsigned long long ticks = ProcessTree::cpuTicksBetween(before, after);
     const long long pssEnd = ProcessTree::pssKiB(after);
 
+    // Each process's share on stderr, named by its Chromium process type (the main one has none).
+    for (const ProcessTree::Process &p : after) {
+        std::string type = "main";
+        std::ifstream cmdline("/proc/" + std::to_string(p.pid) + "/cmdline");
+        for (std::string arg; std::getline(cmdline, arg, '\0');) {
+            if (arg.compare(0, 7, "--type=") == 0)
+                type = arg.substr(7);
+        }
+        const unsigned long long own = ProcessTree::cpuTicksBetween(before, {p});
+        std::fprintf(stderr, "cpu %d %s %.2f\n", int(p.pid), type.c_str(),
+                     100.0 * own / sysconf(_SC_CLK_TCK) / wallSeconds);
+    }
     std::printf(
         "frame_ms=%.1f launch_frame_ms=%.1f pss_mib=%.1f pss_end_mib=%.1f cpu_percent=%.2f processes=%zu\n",
         (frameUs - startUs) / 1000.0, launchUs > 0 ? (frameUs - launchUs) / 1000.0 : -1.0, pss / 1024.0,
