@@ -6,6 +6,11 @@
 #include <QStringList>
 #include <QSysInfo>
 
+#include <fcntl.h>
+#ifdef O_NONBLOCK
+#include <unistd.h>
+#endif
+
 namespace {
 
 constexpr int peOffsetField = 0x3C;
@@ -87,9 +92,22 @@ WineLaunch::Machine WineLaunch::machineOf(const QByteArray &head)
 
 WineLaunch::Machine WineLaunch::machineOf(const QString &path)
 {
-    QFile file(path);
+    QFile file;
+#ifdef O_NONBLOCK
+    // Not held up by a lease another process has on the file: the start that follows then shows
+    // what is wrong, as it would without this look.
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return Machine::NotWindows;
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return Machine::NotWindows;
+    }
+#else
+    file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
         return Machine::NotWindows;
+#endif
     QByteArray head = file.read(peOffsetField + 4);
     if (head.size() == peOffsetField + 4 && head.startsWith("MZ")) {
         const quint32 offset = littleEndian(head, peOffsetField, 4);
