@@ -1,4 +1,5 @@
 #include "DisplayPlatform.h"
+#include "Emulator.h"
 #include "FlashProjectorGameService.h"
 #include "Logging.h"
 #include "MainWindow.h"
@@ -69,6 +70,8 @@ int main(int argc, char *argv[])
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     chooseEmbeddingDisplayPlatform();
+    // Only the environment and the engine's scheme: the engine itself starts with the first game it plays.
+    Emulator::prepareProcess();
     QApplication app(argc, argv);
     quitOnTerminationSignals();
     QApplication::setApplicationName(QStringLiteral("Plimo Launcher"));

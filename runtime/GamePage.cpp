@@ -1,8 +1,11 @@
 #include "GamePage.h"
 
+#include "ConfigService.h"
+#include "Emulator.h"
 #include "FlashProjectorGameService.h"
 #include "GameFrameWidget.h"
 
+#include <QDebug>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -14,14 +17,36 @@ const char launchFailedReason[] =
     "Không tìm thấy hoặc không thể chạy Clean Flash Standalone Projector trong thư mục runtime.";
 const char blackStyle[] = "QWidget { background: #000000; }";
 
-IGameRuntimeService *makeFlashProjectorRuntime(QWidget *parentWidget)
+// The runtime the player's runtime/engine setting asks for; with "auto" the projector when the
+// projector search finds one, else the emulator when it can play here, else the projector (whose
+// failure then names the folders it looked in).
+IGameRuntimeService *makeChosenRuntime(QWidget *parentWidget)
 {
+    const QString engine = ConfigService().runtimeEngine();
+    bool emulator = engine == QLatin1String("emulator");
+    if (engine == QLatin1String("auto")) {
+        const QString directory = FlashProjectorGameService::applicationDirectory();
+        if (!FlashProjectorGameService::findProjectorExecutable(directory).isEmpty())
+            qDebug() << "[GamePage] runtime/engine auto: a projector was found";
+        else if (Emulator::isPrepared() && Emulator::filesPresent())
+            emulator = true;
+        else
+            qDebug() << "[GamePage] runtime/engine auto: neither a projector nor the Flash emulator's files";
+    }
+    if (emulator) {
+        if (IGameRuntimeService *service = Emulator::createService(parentWidget)) {
+            qDebug() << "[GamePage] Game runtime: the Flash emulator (runtime/engine" << engine << ")";
+            return service;
+        }
+        qWarning() << "[GamePage] This build has no Flash emulator; using the projector";
+    }
+    qDebug() << "[GamePage] Game runtime: the Flash projector (runtime/engine" << engine << ")";
     return new FlashProjectorGameService(parentWidget);
 }
 
 GamePage::RuntimeFactory &runtimeFactory()
 {
-    static GamePage::RuntimeFactory factory = &makeFlashProjectorRuntime;
+    static GamePage::RuntimeFactory factory = &makeChosenRuntime;
     return factory;
 }
 
@@ -41,7 +66,7 @@ struct RuntimeCall
 GamePage::RuntimeFactory GamePage::setRuntimeFactory(RuntimeFactory factory)
 {
     const RuntimeFactory previous = runtimeFactory();
-    runtimeFactory() = factory ? factory : &makeFlashProjectorRuntime;
+    runtimeFactory() = factory ? factory : &makeChosenRuntime;
     return previous;
 }
 

@@ -26,8 +26,8 @@ public:
     bool runtimeIsEmbedded() const;
     void focusGame();
 
-    // Makes the runtime for a page, with the game area as its parent widget. Tests install their
-    // own; returns the previous one.
+    // Makes the runtime for a page, with the game area as its parent widget; by default the one
+    // the runtime/engine setting chooses. Tests install their own; returns the previous one.
     using RuntimeFactory = IGameRuntimeService *(*)(QWidget *parentWidget);
     static RuntimeFactory setRuntimeFactory(RuntimeFactory factory);
 

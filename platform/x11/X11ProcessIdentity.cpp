@@ -1,0 +1,8 @@
+#include "ProcessIdentity.h"
+
+#include <unistd.h>
+
+bool runsAsSuperuser()
+{
+    return geteuid() == 0;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+// What the tests of the emulator runtime share. Header only: the support library itself does
+// not link the web engine.
+#include "Emulator.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
+#include <QtTest>
+
+namespace EmulatorTesting {
+
+inline QList<QByteArray> commandLine(qint64 pid)
+{
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+    if (!cmdline.open(QIODevice::ReadOnly))
+        return {};
+    return cmdline.readAll().split('\0');
+}
+
+inline bool isEngineProcess(const QList<QByteArray> &arguments)
+{
+    return !arguments.isEmpty() && arguments.first().endsWith("QtWebEngineProcess");
+}
+
+// Processes below this one that belong to the web engine, by the role Chromium gives them
+// ("zygote", "utility", ...; a zygote's own child is a "renderer"), zombies included: a child
+// not reaped is still left behind.
+inline QStringList engineProcesses(qint64 root = QCoreApplication::applicationPid())
+{
+    QStringList found;
+    QHash<qint64, qint64> parents;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString line = QString::fromLocal8Bit(stat.readAll());
+        parents.insert(pid, line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).section(QLatin1Char(' '), 1, 1).toLongLong());
+    }
+    for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
+        qint64 ancestor = it.value();
+        while (ancestor > 1 && ancestor != root)
+            ancestor = parents.value(ancestor, 0);
+        if (ancestor != root)
+            continue;
+        const QList<QByteArray> arguments = commandLine(it.key());
+        if (!isEngineProcess(arguments))
+            continue;
+        QString role = QStringLiteral("?");
+        for (const QByteArray &argument : arguments)
+            if (argument.startsWith("--type="))
+                role = QString::fromLatin1(argument.mid(7));
+        // Renderers are forked from the zygote and keep its command line.
+        if (role == QLatin1String("zygote") && isEngineProcess(commandLine(it.value())))
+            role = QStringLiteral("renderer");
+        found << role;
+    }
+    found.sort();
+    return found;
+}
+
+// The picture of a widget as the X server shows it.
+inline QImage screenPicture(QWidget *widget)
+{
+    QScreen *screen = widget->screen();
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    return screen->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height()).toImage();
+}
+
+inline int pixelsOf(const QImage &picture, const QColor &colour)
+{
+    const QRgb wanted = colour.rgb();
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            count += (picture.pixel(x, y) | 0xff000000u) == (wanted | 0xff000000u);
+    return count;
+}
+
+} // namespace EmulatorTesting
+
+// A test main for the emulator: the web engine's environment and scheme come before the application.
+#define PLIMO_EMULATOR_TEST_MAIN(TestObject)                                                                 \
+    int main(int argc, char *argv[])                                                                           \
+    {                                                                                                          \
+        Emulator::prepareProcess();                                                                            \
+        QApplication app(argc, argv);                                                                          \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                               \
+        TestObject test;                                                                                       \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                             \
+        return QTest::qExec(&test, argc, argv);                                                                \
+    }
