@@ -24,12 +24,16 @@ packages=(
     appstream desktop-file-utils  # the install test validates the metainfo and the desktop file
     g++-mingw-w64-x86-64-posix  # cross-compiles the Win32 core, its stand-in and driver (with windres)
     wine wine64  # runs them: the test label wine
+    qtwebengine5-dev  # the Flash emulator's web view (PLIMO_WITH_EMULATOR)
+    npm  # the build fetches the emulator's package with npm ci
 )
 
 say() { echo "install-deps: $*" >&2; }
 
 missing=()
 for p in "${packages[@]}"; do
+    # An npm that came with another Node.js installation serves as well (Debian's would replace it).
+    [ "$p" = npm ] && command -v npm >/dev/null 2>&1 && continue
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
