@@ -10,6 +10,15 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Signs in to the Plimo game portal, lists its servers and runs the chosen server's game in a "
     "window of its own through the Flash standalone projector, which is not part of this package: "
     "each player puts it at ~/.local/share/PlimoMerovik/Plimo Launcher/runtime/flashplayer_sa.exe.")
+if(PLIMO_WITH_EMULATOR)
+    # The web engine's libraries come from the binary's dependencies; the emulator's files are in
+    # lib/plimo-launcher/runtime/emulator.
+    string(CONCAT CPACK_PACKAGE_DESCRIPTION
+        "Signs in to the Plimo game portal, lists its servers and runs the chosen server's game in a "
+        "window of its own, played by the open-source Flash emulator Ruffle (in this package) or by the "
+        "Flash standalone projector, which is not part of this package: each player who wants it puts "
+        "it at ~/.local/share/PlimoMerovik/Plimo Launcher/runtime/flashplayer_sa.exe.")
+endif()
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -89,6 +89,11 @@ private slots:
                                       << "-rw-r--r--";
         QTest::newRow("metainfo") << "usr/share/metainfo/com.plimomerovik.launcher.metainfo.xml"
                                   << "-rw-r--r--";
+        // The Flash emulator's three files and its licences, read-only data beside the executable.
+        const QDir emulator(QStringLiteral(PLIMO_BUILD_DIR "/bin/runtime/emulator"));
+        for (const QString &name : emulator.entryList(QDir::Files))
+            QTest::addRow("emulator %s", qPrintable(name))
+                << QStringLiteral("usr/lib/plimo-launcher/runtime/emulator/") + name << "-rw-r--r--";
         for (int size : {16, 24, 32, 48, 64, 128, 256})
             QTest::addRow("icon %d", size)
                 << QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/com.plimomerovik.launcher.png")
@@ -106,7 +111,9 @@ private slots:
     void holdsNothingElse()
     {
         // Neither the projector stand-in, the development portal nor any test program.
-        QCOMPARE(entries.size(), 12);
+        const int emulatorFiles =
+            QDir(QStringLiteral(PLIMO_BUILD_DIR "/bin/runtime/emulator")).entryList(QDir::Files).size();
+        QCOMPARE(entries.size(), 12 + emulatorFiles);
         for (const QString &entry : entries.keys())
             QVERIFY2(!entry.contains(QLatin1String("flashplayer_sa")) &&
                          !entry.contains(QLatin1String("devportal")),
@@ -135,6 +142,12 @@ private slots:
                                     "libstdc\\+\\+6", "libxcb1"})
             QTest::addRow("Depends on %s", library)
                 << "Depends" << QStringLiteral("(^|, )%1 \\(>= [0-9.]+\\)").arg(QLatin1String(library));
+#ifdef PLIMO_WITH_EMULATOR
+        // The Flash emulator's web view; the engine's helper process and data come with these.
+        for (const char *library : {"libqt5webenginewidgets5", "libqt5webenginecore5"})
+            QTest::addRow("Depends on %s", library)
+                << "Depends" << QStringLiteral("(^|, )%1 \\(>= [0-9.]+\\)").arg(QLatin1String(library));
+#endif
         // A plug-in of the screens' icons, which the binary does not link.
         QTest::newRow("Depends on the SVG plug-ins") << "Depends"
                                                      << "(^|, )libqt5svg5(,|$)";

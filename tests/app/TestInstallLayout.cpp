@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -68,6 +69,18 @@ private slots:
         };
         for (int size : iconSizes)
             expected << iconPath.arg(size);
+        // The Flash emulator's three files and its licences, as the build tree has them.
+        const QDir emulator(QStringLiteral(PLIMO_BUILD_DIR "/bin/runtime/emulator"));
+        if (emulator.exists()) {
+            const QStringList names = emulator.entryList(QDir::Files);
+            QCOMPARE(names.size(), 5);
+            QCOMPARE(names.filter(QRegularExpression(QStringLiteral("^(ruffle\\.js|core\\.ruffle\\.[0-9a-f]+\\.js|"
+                                                                    "[0-9a-f]+\\.wasm|LICENSE_MIT|LICENSE_APACHE)$")))
+                         .size(),
+                     5);
+            for (const QString &name : names)
+                expected << QStringLiteral("lib/plimo-launcher/runtime/emulator/") + name;
+        }
         expected.sort();
 
         QStringList files;
