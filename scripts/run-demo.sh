@@ -4,13 +4,24 @@
 # user (settings, data and log, caches, the Flash folders, temporary and runtime files) goes under
 # build/demo, never into the user's own folders. The portal stops when the launcher ends, however
 # it ends. Without a display the launcher runs on a virtual X server; Ctrl+C stops it.
-# PLIMO_DEMO_NO_BUILD=1 runs the build as it is.
+# PLIMO_DEMO_NO_BUILD=1 runs the build as it is. PLIMO_DEMO_ENGINE=emulator plays the game with
+# the Flash emulator instead of the stand-in (the launcher's runtime/engine setting: projector,
+# emulator or auto).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -n "${PLIMO_DEMO_NO_BUILD:-}" ] || bash scripts/build.sh
 build=$(cd "${PLIMO_BUILD_DIR:-build}" && pwd)
-standin=$build/bin/runtime/flashplayer_sa.exe
-[ -x "$standin" ] || { echo "run-demo: the projector stand-in is missing: $standin" >&2; exit 1; }
+engine=${PLIMO_DEMO_ENGINE:-projector}
+case $engine in
+projector | auto)
+    standin=$build/bin/runtime/flashplayer_sa.exe
+    [ -x "$standin" ] || { echo "run-demo: the projector stand-in is missing: $standin" >&2; exit 1; } ;;
+emulator)
+    [ -f "$build/bin/runtime/emulator/ruffle.js" ] ||
+        { echo "run-demo: the Flash emulator's files are missing in $build/bin/runtime/emulator (a build with -DPLIMO_WITH_EMULATOR=ON makes them)" >&2; exit 1; } ;;
+*)
+    echo "run-demo: PLIMO_DEMO_ENGINE is projector, emulator or auto, not '$engine'" >&2; exit 1 ;;
+esac
 
 demo=$build/demo
 portal_pid='' launcher_pid=''
@@ -42,8 +53,8 @@ cat <&"$portal_out" & # the accounts it offers
 exec {portal_out}<&-
 
 mkdir -p "$demo/config/PlimoMerovik" "$demo/tmp"
-printf '[launcher]\nbaseUrl=%s\n' "$base_url" > "$demo/config/PlimoMerovik/Plimo Launcher.ini"
-echo "launcher -> $base_url (its files: $demo)"
+printf '[launcher]\nbaseUrl=%s\n\n[runtime]\nengine=%s\n' "$base_url" "$engine" > "$demo/config/PlimoMerovik/Plimo Launcher.ini"
+echo "launcher -> $base_url (game runtime: $engine; its files: $demo)"
 # Settings; the log and the Flash trust file (data); caches; the Flash folders "Xóa cache" clears;
 # temporary files, xvfb-run's among them.
 export XDG_CONFIG_HOME=$demo/config XDG_DATA_HOME=$demo/data XDG_CACHE_HOME=$demo/cache \
