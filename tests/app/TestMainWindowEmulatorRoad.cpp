@@ -58,9 +58,9 @@ private slots:
                  QStringLiteral("EmulatorGameService"));
         QWidget *area = road.runtime()->gameWidget();
         QTRY_VERIFY_WITH_TIMEOUT(road.gameWindow() && road.gameWindow()->isVisible(), waitMs);
-        QTRY_VERIFY_WITH_TIMEOUT(EmulatorTesting::pixelsOf(EmulatorTesting::screenPicture(area), shapeColour) > 0,
+        QTRY_VERIFY_WITH_TIMEOUT(EmulatorTesting::pixelsOf(EmulatorTesting::widgetPicture(area), shapeColour) > 0,
                                  waitMs);
-        const QImage picture = EmulatorTesting::screenPicture(area);
+        const QImage picture = EmulatorTesting::widgetPicture(area);
         QCOMPARE(QColor(picture.pixel(picture.width() / 2, picture.height() / 2)), shapeColour);
         QVERIFY(EmulatorTesting::pixelsOf(picture, stageColour) > picture.width() * picture.height() / 2);
         QVERIFY(!road.window()->isVisible());

@@ -169,9 +169,9 @@ void TestEmulatorRuntime::playsTheColouredMovie()
     // The stage fills the game area as the projector shows it (letterboxed if need be), the
     // rectangle in its middle: these two colours exactly, and nothing of the emulator's own.
     QWidget *area = emulator()->gameWidget();
-    QTRY_VERIFY_WITH_TIMEOUT(EmulatorTesting::pixelsOf(EmulatorTesting::screenPicture(area), shapeColour) > 0,
+    QTRY_VERIFY_WITH_TIMEOUT(EmulatorTesting::pixelsOf(EmulatorTesting::widgetPicture(area), shapeColour) > 0,
                              waitMs);
-    const QImage picture = EmulatorTesting::screenPicture(area);
+    const QImage picture = EmulatorTesting::widgetPicture(area);
     const QPoint centre(picture.width() / 2, picture.height() / 2);
     QCOMPARE(QColor(picture.pixel(centre)), shapeColour);
     const int total = picture.width() * picture.height();

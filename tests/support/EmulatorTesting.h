@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QScreen>
 #include <QWidget>
 #include <QtTest>
 
@@ -69,12 +68,11 @@ inline QStringList engineProcesses(qint64 root = QCoreApplication::applicationPi
     return found;
 }
 
-// The picture of a widget as the X server shows it.
-inline QImage screenPicture(QWidget *widget)
+// The picture of a widget and its children, as the widget paints it: windows of other tests on
+// the same display cannot cover it.
+inline QImage widgetPicture(QWidget *widget)
 {
-    QScreen *screen = widget->screen();
-    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
-    return screen->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height()).toImage();
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 inline int pixelsOf(const QImage &picture, const QColor &colour)
