@@ -132,7 +132,8 @@ struct FlashProjectorGameService::State
     QTimer handoverTimer;
     QString pendingProgram;
     QStringList pendingArguments;
-    QProcessEnvironment pendingEnvironment;
+    // The environment of the projector and its Wine helpers.
+    QProcessEnvironment processEnvironment;
     // The Win32 helper and the loader it runs with; empty when there is none.
     QString wineHelper;
     QString wineHelperLoader;
@@ -293,7 +294,7 @@ bool FlashProjectorGameService::launch(const GameLaunchInfo &info)
     d->stopping = false;
     d->pendingProgram = plan.loader;
     d->pendingArguments = arguments;
-    d->pendingEnvironment = environment;
+    d->processEnvironment = environment;
     d->wineProgram = program;
     startHandover(helperLoader, helper, environment, cookies);
     return true;
@@ -305,7 +306,7 @@ void FlashProjectorGameService::removeWineMenu(WindowId window)
         return;
     auto *process = new QProcess(this);
     d->menuHelper = process;
-    process->setProcessEnvironment(d->pendingEnvironment);
+    process->setProcessEnvironment(d->processEnvironment);
     process->setStandardErrorFile(QProcess::nullDevice());
     const auto done = [this, process](const QString &outcome) {
         if (d->menuHelper != process)
@@ -319,7 +320,7 @@ void FlashProjectorGameService::removeWineMenu(WindowId window)
             [process, done](int exitCode, QProcess::ExitStatus) {
                 done(QStringLiteral("exit %1, %2")
                          .arg(exitCode)
-                         .arg(QString::fromUtf8(process->readAllStandardOutput()).trimmed()));
+                         .arg(QString::fromUtf8(process->readAllStandardOutput()).simplified()));
             });
     connect(process, &QProcess::errorOccurred, this, [process, done](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)
@@ -346,7 +347,7 @@ void FlashProjectorGameService::startHandover(const QString &loader, const QStri
     process->setStandardErrorFile(QProcess::nullDevice());
     connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             [this, process](int exitCode, QProcess::ExitStatus exitStatus) {
-                const QString printed = QString::fromUtf8(process->readAllStandardOutput()).trimmed();
+                const QString printed = QString::fromUtf8(process->readAllStandardOutput()).simplified();
                 onHandoverDone(process, exitStatus == QProcess::CrashExit
                                             ? QStringLiteral("crashed")
                                             : QStringLiteral("exit %1, %2").arg(exitCode).arg(printed));
@@ -375,8 +376,9 @@ void FlashProjectorGameService::onHandoverDone(QProcess *helper, const QString &
     if (outcome.startsWith(QLatin1String("exit 0,")))
         qDebug() << "[FlashProjectorGameService] Cookies handed to Wine:" << outcome;
     else
-        qWarning() << "[FlashProjectorGameService] Cookie hand-over to Wine failed (" << outcome
-                   << "); starting the projector without it";
+        qWarning().noquote() << QStringLiteral("[FlashProjectorGameService] Cookie hand-over to Wine failed "
+                                               "(%1); starting the projector without it")
+                                    .arg(outcome);
     helper->disconnect(this);
     if (helper->state() != QProcess::NotRunning) {
         helper->kill();
@@ -386,7 +388,7 @@ void FlashProjectorGameService::onHandoverDone(QProcess *helper, const QString &
 
     const QString program = d->pendingProgram;
     const QStringList arguments = d->pendingArguments;
-    const QProcessEnvironment environment = d->pendingEnvironment;
+    const QProcessEnvironment environment = d->processEnvironment;
     const QString wineProgram = d->wineProgram;
     d->pendingProgram.clear();
     d->pendingArguments.clear();
@@ -405,7 +407,7 @@ bool FlashProjectorGameService::startProjector(const QString &program, const QSt
     d->projectorResized = false;
     d->processId = 0;
     d->wineProgram = wineProgram;
-    d->pendingEnvironment = environment;
+    d->processEnvironment = environment;
 
     process->setProcessEnvironment(environment);
     WindowSystem::instance().prepareHiddenStart(*process);

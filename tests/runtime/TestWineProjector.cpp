@@ -83,6 +83,7 @@ private slots:
     void cleanup();
     void playsEmbeddedWithCookiesAndFocus();
     void failedHandoverStillStartsTheGame();
+    void stoppedDuringTheHandover();
     void nothingStartsWithoutWineOrPrefix_data();
     void nothingStartsWithoutWineOrPrefix();
 
@@ -233,6 +234,41 @@ void TestWineProjector::failedHandoverStillStartsTheGame()
     QCOMPARE(probe.parent(standIn.windowFrom(QStringLiteral("x11-window"))), service.gameWidget()->winId());
     const QString cookies = standIn.value(QStringLiteral("cookies"));
     QVERIFY2(!hasCookie(cookies, pair("plimo_session", sessionValue("f"))), qPrintable(cookies));
+    service.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(wine.processesOfOurs().isEmpty(), wineWaitMs);
+}
+
+void TestWineProjector::stoppedDuringTheHandover()
+{
+    TestEnvironment environment;
+    WineFixture wine(environment);
+    QVERIFY2(wine.problem().isEmpty(), qPrintable(wine.problem()));
+    FlashProjectorGameService::setApplicationDirectory(wine.applicationDirectory());
+    ProjectorStandIn standIn(environment);
+    QWidget top;
+    top.resize(640, 400);
+    FlashProjectorGameService service(&top);
+    service.gameWidget()->setGeometry(0, 0, 640, 400);
+    top.show();
+    QSignalSpy ready(&service, &IGameRuntimeService::runtimeReady);
+    QSignalSpy exited(&service, &IGameRuntimeService::gameExited);
+    GameLaunchInfo info;
+    info.setSwfUrl(ProjectorStandIn::swfUrl());
+    info.setPageUrl(pageUrl);
+    info.setCookies(portalCookies("s"));
+
+    // Closed while the cookies are still being handed over: the helper ends, no projector starts.
+    QVERIFY(service.launch(info));
+    QVERIFY(service.isRunning());
+    service.stop();
+    QVERIFY(!service.isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(wine.processesOfOurs().isEmpty(), wineWaitMs);
+
+    // The next game is the only projector that ever ran.
+    QVERIFY(service.launch(info));
+    QVERIFY(ready.wait(wineWaitMs));
+    QCOMPARE(standIn.values(QStringLiteral("pid")).size(), 1);
+    QCOMPARE(exited.count(), 0);
     service.stop();
     QTRY_VERIFY_WITH_TIMEOUT(wine.processesOfOurs().isEmpty(), wineWaitMs);
 }
