@@ -186,6 +186,9 @@ void TestEmulatorRuntime::playsTheColouredMovie()
                             .arg(stagePixels + shapePixels + black)
                             .arg(total)));
     QVERIFY(logLines.filter(QStringLiteral("[GamePage] Game runtime: the Flash emulator")).size() == 1);
+    // The keys go to the movie: the emulator's element has the page's focus.
+    QCOMPARE(probe(QStringLiteral("document.title = 'probe:' + (document.activeElement && document.activeElement.id)")),
+             QStringLiteral("player"));
 }
 
 void TestEmulatorRuntime::movieRequestReachesThePortalWithItsVariableAndSession()
@@ -226,6 +229,7 @@ void TestEmulatorRuntime::pageRequests_data()
     // %PORTAL% is the game's portal, %OTHER% a second portal on another port (another origin).
     QTest::newRow("portal by absolute URL") << "%PORTAL%probe.txt?x=1" << "fetch" << true;
     QTest::newRow("portal, relative") << "/probe.txt?x=2" << "fetch" << true;
+    QTest::newRow("portal, a form sent") << "/probe.txt" << "post" << true;
     QTest::newRow("another origin") << "%OTHER%probe.txt" << "fetch" << false;
     QTest::newRow("another origin, XMLHttpRequest") << "%OTHER%probe.txt" << "xhr" << false;
     QTest::newRow("another origin, image") << "%OTHER%probe.png" << "img" << false;
@@ -257,6 +261,10 @@ void TestEmulatorRuntime::pageRequests()
     if (how == QLatin1String("fetch")) {
         script = QStringLiteral("fetch(%1[0]).then(r => r.text()).then(t => document.title = 'probe:' + t,"
                                 " e => document.title = 'probe:refused')");
+    } else if (how == QLatin1String("post")) {
+        script = QStringLiteral("fetch(%1[0], {method: 'POST', headers: {'Content-Type': 'application/x-www-form-urlencoded'},"
+                                " body: 'name=kh%C3%A1ch&score=12'}).then(r => r.text()).then(t => document.title = 'probe:' + t,"
+                                " e => document.title = 'probe:refused')");
     } else if (how == QLatin1String("xhr")) {
         script = QStringLiteral("{ const x = new XMLHttpRequest(); x.open('GET', %1[0]);"
                                 " x.onload = () => document.title = 'probe:' + x.responseText;"
@@ -269,6 +277,13 @@ void TestEmulatorRuntime::pageRequests()
     if (served) {
         QCOMPARE(result, QStringLiteral("probe answer"));
         QCOMPARE(portal->lastRequest(QStringLiteral("probe.txt")).cookie(DevPortal::sessionCookieName), sessionValue);
+        if (how == QLatin1String("post")) {
+            const DevPortal::Request form = portal->lastRequest(QStringLiteral("probe.txt"));
+            QCOMPARE(form.method, QByteArray("POST"));
+            QCOMPARE(form.param(QStringLiteral("name")), QStringLiteral("khách"));
+            QCOMPARE(form.param(QStringLiteral("score")), QStringLiteral("12"));
+            QCOMPARE(form.headerCount("X-Plimo-Body"), 0);
+        }
     } else {
         QCOMPARE(result, QStringLiteral("refused"));
         QCOMPARE(portal->requestCount(QStringLiteral("probe.txt")), 0);
