@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <string>
 #include <sys/wait.h>
@@ -252,14 +254,16 @@ int main(int argc, char *argv[])
     const unsigned long long ticks = ProcessTree::cpuTicksBetween(before, after);
     const long long pssEnd = ProcessTree::pssKiB(after);
 
-    // Each process's share on stderr, named by its Chromium process type (the main one has none).
+    // Each process's share on stderr, named by its Chromium process type (the main one has none;
+    // Chromium rewrites its command line into one string, Qt's engine keeps the arguments).
     for (const ProcessTree::Process &p : after) {
-        std::string type = "main";
         std::ifstream cmdline("/proc/" + std::to_string(p.pid) + "/cmdline");
-        for (std::string arg; std::getline(cmdline, arg, '\0');) {
-            if (arg.compare(0, 7, "--type=") == 0)
-                type = arg.substr(7);
-        }
+        std::string line((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        std::string type = "main";
+        const size_t at = line.find("--type=");
+        if (at != std::string::npos)
+            type = line.substr(at + 7, line.find(' ', at) - at - 7);
         const unsigned long long own = ProcessTree::cpuTicksBetween(before, {p});
         std::fprintf(stderr, "cpu %d %s %.2f\n", int(p.pid), type.c_str(),
                      100.0 * own / sysconf(_SC_CLK_TCK) / wallSeconds);
