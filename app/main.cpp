@@ -70,7 +70,7 @@ int main(int argc, char *argv[])
     QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     chooseEmbeddingDisplayPlatform();
-    // Only the environment and the engine's scheme: the engine itself starts with the first game it plays.
+    // The web engine's environment only: its module is loaded at the first game the emulator plays.
     Emulator::prepareProcess();
     QApplication app(argc, argv);
     quitOnTerminationSignals();

@@ -1,12 +1,11 @@
 #include "Emulator.h"
 
-#include "EmulatorGameService.h"
-#include "EmulatorSchemeHandler.h"
 #include "ProcessIdentity.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
-#include <QWebEngineUrlScheme>
+#include <QLibrary>
 
 namespace {
 
@@ -16,27 +15,48 @@ bool &preparedFlag()
     return prepared;
 }
 
+Emulator::EngineFactory &linkedEngine()
+{
+    static Emulator::EngineFactory factory = nullptr;
+    return factory;
+}
+
 void setUnlessSet(const char *name, const QByteArray &value)
 {
     if (!qEnvironmentVariableIsSet(name))
         qputenv(name, value);
 }
 
-} // namespace
-
-// The page's files are compiled into this static library: they are registered by hand.
-static void registerPageResources()
+// The engine module beside the executable, loaded once and kept.
+Emulator::EngineFactory loadedEngine()
 {
-    Q_INIT_RESOURCE(emulator);
+    static Emulator::EngineFactory factory = nullptr;
+    static bool tried = false;
+    if (tried)
+        return factory;
+    tried = true;
+    // Loaded after the application exists, the engine warns once that Qt::AA_ShareOpenGLContexts
+    // was not set before it: set, it would have every start make an OpenGL context, and nothing
+    // is shared here (the launcher has no OpenGL, the engine composites in software).
+    QLibrary module(QCoreApplication::applicationDirPath() + QLatin1String("/plimo-emulator"));
+    if (!module.load()) {
+        qCritical() << "[Emulator] Cannot load the Flash emulator's engine:" << module.errorString();
+        return nullptr;
+    }
+    factory = reinterpret_cast<Emulator::EngineFactory>(module.resolve("plimo_emulator_create"));
+    if (!factory)
+        qCritical() << "[Emulator] The engine module" << module.fileName() << "has no plimo_emulator_create";
+    return factory;
 }
+
+} // namespace
 
 namespace Emulator {
 
 void prepareProcess()
 {
-    if (preparedFlag())
-        return;
-    // What a player has set for the engine wins over all three.
+    // What a player has set for the engine wins over all three; the engine reads them when it
+    // starts, at the first game it plays.
     // The engine's sandbox refuses to start as root; every other user keeps it.
     if (runsAsSuperuser())
         setUnlessSet("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -47,22 +67,12 @@ void prepareProcess()
     // WebAssembly on the baseline compiler only: the first frame about 0.2 s sooner and some
     // 60-170 MiB less for the engine's processes, measured with the emulator's module.
     setUnlessSet("QTWEBENGINE_CHROMIUM_FLAGS", "--js-flags=--no-wasm-tier-up");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    registerPageResources();
-
-    QWebEngineUrlScheme scheme(EmulatorSchemeHandler::schemeName);
-    scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
-    // Secure, so the page is a secure context; CORS-enabled, so the page's XMLHttpRequest reaches it.
-    scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
-    QWebEngineUrlScheme::registerScheme(scheme);
     preparedFlag() = true;
 }
 
 bool isPrepared()
 {
-    return preparedFlag() &&
-           QWebEngineUrlScheme::schemeByName(EmulatorSchemeHandler::schemeName).name() ==
-               EmulatorSchemeHandler::schemeName;
+    return preparedFlag();
 }
 
 bool filesPresent()
@@ -73,9 +83,15 @@ bool filesPresent()
            folder.entryList({QStringLiteral("*.wasm")}, QDir::Files).size() == 1;
 }
 
+void useLinkedEngine(EngineFactory factory)
+{
+    linkedEngine() = factory;
+}
+
 IGameRuntimeService *createService(QWidget *parentWidget)
 {
-    return new EmulatorGameService(parentWidget);
+    const EngineFactory factory = linkedEngine() ? linkedEngine() : loadedEngine();
+    return factory ? factory(parentWidget) : nullptr;
 }
 
 } // namespace Emulator

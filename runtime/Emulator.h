@@ -8,8 +8,8 @@ class QWidget;
 // The emulator runtime as the rest of the launcher sees it, whether or not this build has it.
 namespace Emulator {
 
-// Sets the process up for the web engine the emulator plays in; call before QApplication
-// exists: the engine reads its environment and its schemes then.
+// Sets the environment of the web engine the emulator plays in; call before QApplication
+// exists. Loads nothing of the engine.
 void prepareProcess();
 // This build has the emulator and prepareProcess() ran in this process.
 bool isPrepared();
@@ -19,7 +19,10 @@ QString filesDirectory();
 void setFilesDirectory(const QString &directory);
 // The three files the emulator needs (its loader, one core script, one module) are there.
 bool filesPresent();
-// The emulator runtime for a game page; null when this build has none.
+// The emulator runtime for a game page, from the engine linked in (useLinkedEngine) or else the
+// engine module beside the executable; null when this build has none or the module cannot load.
 IGameRuntimeService *createService(QWidget *parentWidget);
+using EngineFactory = IGameRuntimeService *(*)(QWidget *parentWidget);
+void useLinkedEngine(EngineFactory factory);
 
 } // namespace Emulator

@@ -20,4 +20,6 @@ IGameRuntimeService *createService(QWidget *)
     return nullptr;
 }
 
+void useLinkedEngine(EngineFactory) {}
+
 } // namespace Emulator

@@ -38,7 +38,7 @@ IGameRuntimeService *makeChosenRuntime(QWidget *parentWidget)
             qDebug() << "[GamePage] Game runtime: the Flash emulator (runtime/engine" << engine << ")";
             return service;
         }
-        qWarning() << "[GamePage] This build has no Flash emulator; using the projector";
+        qWarning() << "[GamePage] The Flash emulator is not available here; using the projector";
     }
     qDebug() << "[GamePage] Game runtime: the Flash projector (runtime/engine" << engine << ")";
     return new FlashProjectorGameService(parentWidget);

@@ -94,6 +94,9 @@ private slots:
         for (const QString &name : emulator.entryList(QDir::Files))
             QTest::addRow("emulator %s", qPrintable(name))
                 << QStringLiteral("usr/lib/plimo-launcher/runtime/emulator/") + name << "-rw-r--r--";
+        if (emulator.exists())
+            QTest::newRow("emulator engine") << "usr/lib/plimo-launcher/plimo-emulator.so"
+                                             << "-rw-r--r--";
         for (int size : {16, 24, 32, 48, 64, 128, 256})
             QTest::addRow("icon %d", size)
                 << QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/com.plimomerovik.launcher.png")
@@ -113,7 +116,7 @@ private slots:
         // Neither the projector stand-in, the development portal nor any test program.
         const int emulatorFiles =
             QDir(QStringLiteral(PLIMO_BUILD_DIR "/bin/runtime/emulator")).entryList(QDir::Files).size();
-        QCOMPARE(entries.size(), 12 + emulatorFiles);
+        QCOMPARE(entries.size(), 12 + (emulatorFiles > 0 ? emulatorFiles + 1 : 0));
         for (const QString &entry : entries.keys())
             QVERIFY2(!entry.contains(QLatin1String("flashplayer_sa")) &&
                          !entry.contains(QLatin1String("devportal")),

@@ -80,6 +80,8 @@ private slots:
                      5);
             for (const QString &name : names)
                 expected << QStringLiteral("lib/plimo-launcher/runtime/emulator/") + name;
+            // Its engine, loaded at the first game it plays.
+            expected << QStringLiteral("lib/plimo-launcher/plimo-emulator.so");
         }
         expected.sort();
 

@@ -1,7 +1,7 @@
 // The whole road once through the real main window with runtime/engine=emulator: the
-// development portal's boot movie played by the Flash emulator, no projector involved.
+// development portal's boot movie played by the Flash emulator, no projector involved, the
+// emulator's engine loaded from its module as the launcher loads it.
 #include "DevPortal.h"
-#include "EmulatorGameService.h"
 #include "EmulatorTesting.h"
 #include "GamePage.h"
 #include "IGameRuntimeService.h"
@@ -77,10 +77,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(road.portal()->requestCount(QStringLiteral("serverlist.ashx")), 2, waitMs);
         QCOMPARE(road.serverStatus()->text(), QString());
         QVERIFY(road.boxes()->shown.isEmpty());
-        QTRY_COMPARE_WITH_TIMEOUT(EmulatorGameService::liveProfiles(), 0, waitMs);
         QTRY_VERIFY_WITH_TIMEOUT(!EmulatorTesting::engineProcesses().contains(QStringLiteral("renderer")), waitMs);
     }
 };
 
-PLIMO_EMULATOR_TEST_MAIN(TestMainWindowEmulatorRoad)
+PLIMO_EMULATOR_MODULE_TEST_MAIN(TestMainWindowEmulatorRoad)
 #include "TestMainWindowEmulatorRoad.moc"

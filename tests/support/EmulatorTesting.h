@@ -3,6 +3,7 @@
 // What the tests of the emulator runtime share. Header only: the support library itself does
 // not link the web engine.
 #include "Emulator.h"
+#include "EmulatorEngine.h"
 
 #include <QApplication>
 #include <QColor>
@@ -87,14 +88,20 @@ inline int pixelsOf(const QImage &picture, const QColor &colour)
 
 } // namespace EmulatorTesting
 
-// A test main for the emulator: the web engine's environment and scheme come before the application.
-#define PLIMO_EMULATOR_TEST_MAIN(TestObject)                                                                 \
+// A test main for the emulator. Linked: the engine is linked into the test, its scheme
+// registered before the application as Qt documents. Module: the engine is loaded from the
+// module beside the executable at the first game, as the launcher does (the test executable
+// exports its symbols for the module).
+#define PLIMO_EMULATOR_TEST_MAIN_WITH(TestObject, linkEngine)                                                 \
     int main(int argc, char *argv[])                                                                           \
     {                                                                                                          \
         Emulator::prepareProcess();                                                                            \
+        linkEngine;                                                                                            \
         QApplication app(argc, argv);                                                                          \
         app.setAttribute(Qt::AA_Use96Dpi, true);                                                               \
         TestObject test;                                                                                       \
         QTEST_SET_MAIN_SOURCE_PATH                                                                             \
         return QTest::qExec(&test, argc, argv);                                                                \
     }
+#define PLIMO_EMULATOR_TEST_MAIN(TestObject) PLIMO_EMULATOR_TEST_MAIN_WITH(TestObject, EmulatorEngine::linkIntoProcess())
+#define PLIMO_EMULATOR_MODULE_TEST_MAIN(TestObject) PLIMO_EMULATOR_TEST_MAIN_WITH(TestObject, (void)0)
