@@ -32,8 +32,8 @@ say() { echo "install-deps: $*" >&2; }
 
 missing=()
 for p in "${packages[@]}"; do
-    # An npm that came with another Node.js installation serves as well (Debian's would replace it).
-    [ "$p" = npm ] && command -v npm >/dev/null 2>&1 && continue
+    # Another Node.js package that provides npm (and conflicts with Debian's) serves as well.
+    [ "$p" = npm ] && dpkg-query -W -f='${Provides}\n' 2>/dev/null | grep -qE '(^|, )npm( |,|$)' && continue
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
