@@ -25,7 +25,7 @@ public:
 
     // The web view playing the game; null while none plays. For tests.
     QWidget *webView() const;
-    // Whether a web profile of a game still exists (released after stop). For tests.
+    // How many web profiles of games exist (none once stop has been carried out). For tests.
     static int liveProfiles();
 
 signals:
