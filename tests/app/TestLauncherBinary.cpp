@@ -3,6 +3,7 @@
 // With PLIMO_SCREENSHOT_DIR set it also saves what the screen shows at three steps, the README's
 // real-*.png pictures: PLIMO_SCREENSHOT_DIR=docs build/bin/TestLauncherBinary
 #include "DevPortal.h"
+#include "LauncherChild.h"
 #include "ProjectorStandIn.h"
 #include "TestEnvironment.h"
 #include "X11Probe.h"
@@ -222,7 +223,7 @@ void TestLauncherBinary::playsAGameDrivenFromOutside()
     const QString logPath = qEnvironmentVariable("XDG_DATA_HOME") +
                             QLatin1String("/PlimoMerovik/Plimo Launcher/logs/launcher-debug.log");
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = launcherChildEnvironment();
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     QProcess process;
     process.setProcessEnvironment(env);

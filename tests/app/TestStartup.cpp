@@ -1,3 +1,4 @@
+#include "LauncherChild.h"
 #include "X11Probe.h"
 
 #include <QDir>
@@ -68,7 +69,7 @@ private slots:
             QFile blocker(dataHome); // a file where the data folder must go
             QVERIFY(blocker.open(QIODevice::WriteOnly));
         }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QProcessEnvironment env = launcherChildEnvironment();
         env.insert(QStringLiteral("HOME"), root.filePath(QStringLiteral("home")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), root.filePath(QStringLiteral("config")));
