@@ -143,6 +143,10 @@ void TestX11ProjectorFaults::fitsOncePerResizeWithoutALoop()
     QSignalSpy exited(&page, &GamePage::gameExited);
     GameLaunchInfo info;
     info.setSwfUrl(ProjectorStandIn::swfUrl());
+    // Counted over the whole storm, which starts at the capture: on a loaded machine the game may
+    // be announced only near its end.
+    const int callsBefore = windows.calls;
+    const int fitsBefore = windows.fits;
     page.startGame(info);
     QVERIFY(ready.wait(10000));
     auto *runtime = page.findChild<IGameRuntimeService *>();
@@ -154,8 +158,6 @@ void TestX11ProjectorFaults::fitsOncePerResizeWithoutALoop()
 
     // A plain event loop: QTRY's waits sleep between their looks, which would batch the events.
     const qint64 cpuBefore = cpuMicroseconds();
-    const int callsBefore = windows.calls;
-    const int fitsBefore = windows.fits;
     QElapsedTimer wall;
     wall.start();
     QEventLoop loop;
@@ -174,9 +176,10 @@ void TestX11ProjectorFaults::fitsOncePerResizeWithoutALoop()
     const int resizes = standIn.values(QStringLiteral("resize")).size();
     const int fits = windows.fits - fitsBefore;
     const int calls = windows.calls - callsBefore;
-    qInfo("resize storm: %d resizes in %lld ms; the launcher made %d fits and %d window-system calls "
-          "(%.1f per resize) and used %.1f ms of CPU, %.2f %% of one core",
-          resizes, elapsed, fits, calls, double(calls) / qMax(1, resizes), cpu / 1000.0,
+    qInfo("resize storm: %d resizes; the launcher made %d fits and %d window-system calls over it "
+          "(%.1f per resize); from the game's announcement on it used %.1f ms of CPU in %lld ms, "
+          "%.2f %% of one core",
+          resizes, fits, calls, double(calls) / qMax(1, resizes), cpu / 1000.0, elapsed,
           100.0 * cpu / 1000.0 / qMax<qint64>(1, elapsed));
     QVERIFY2(resizes >= 100, qPrintable(QString::number(resizes)));
     // One fit for each resize of the projector (the window and its large child), not a loop.
