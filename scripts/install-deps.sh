@@ -30,10 +30,13 @@ packages=(
 
 say() { echo "install-deps: $*" >&2; }
 
+# Read whole before it is searched: grep -q leaving early would end dpkg-query by SIGPIPE, which
+# pipefail counts as a failed search.
+provided=$(dpkg-query -W -f='${Provides}\n' 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
     # Another Node.js package that provides npm (and conflicts with Debian's) serves as well.
-    [ "$p" = npm ] && dpkg-query -W -f='${Provides}\n' 2>/dev/null | grep -qE '(^|, )npm( |,|$)' && continue
+    [ "$p" = npm ] && grep -qE '(^|, )npm( |,|$)' <<< "$provided" && continue
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
