@@ -26,6 +26,9 @@ esac
 demo=$build/demo
 portal_pid='' launcher_pid=''
 stop() {
+    # A second Ctrl+C (or the TERM of a supervisor sent to the whole group) must not cut the
+    # cleaning short, nor kill the pgrep and pkill it runs: ignored here and in them.
+    trap '' INT TERM
     if [ -n "$launcher_pid" ]; then
         local xserver
         xserver=$(pgrep -x -P "$launcher_pid" Xvfb || true)

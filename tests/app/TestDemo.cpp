@@ -57,8 +57,16 @@ class TestDemo : public QObject
     Q_OBJECT
 
 private slots:
+    void ctrlCStopsEverythingAndLeavesNothing_data()
+    {
+        QTest::addColumn<bool>("twice");
+        QTest::newRow("Ctrl+C") << false;
+        // The second one while the script is stopping, once the launcher has gone.
+        QTest::newRow("Ctrl+C twice") << true;
+    }
     void ctrlCStopsEverythingAndLeavesNothing()
     {
+        QFETCH(bool, twice);
         QTemporaryDir root;
         const QString home = root.filePath(QStringLiteral("home"));
         const QString tmp = root.filePath(QStringLiteral("tmp"));
@@ -112,6 +120,10 @@ private slots:
         QVERIFY(!processesOf(marker).isEmpty());
 
         QCOMPARE(::kill(-pid_t(script.processId()), SIGINT), 0);
+        if (twice) {
+            QTRY_VERIFY_WITH_TIMEOUT(logSays("=== Plimo Launcher Exited ==="), 30000);
+            ::kill(-pid_t(script.processId()), SIGINT); // the script may be gone already
+        }
         QVERIFY(script.waitForFinished(60000));
         readAll();
         QCOMPARE(script.exitStatus(), QProcess::NormalExit);
