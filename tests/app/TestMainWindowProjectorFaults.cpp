@@ -8,6 +8,7 @@
 #include "LauncherRoad.h"
 #include "MainWindow.h"
 #include "MessageBoxCloser.h"
+#include "Processes.h"
 #include "ProjectorStandIn.h"
 #include "TestEnvironment.h"
 #include "X11Probe.h"
@@ -71,7 +72,7 @@ void TestMainWindowProjectorFaults::initTestCase()
 
 void TestMainWindowProjectorFaults::init()
 {
-    QVERIFY(LauncherRoad::childProcesses().isEmpty());
+    QVERIFY(childProcesses().isEmpty());
     road = std::make_unique<LauncherRoad>(LauncherRoad::accountFor(QStringLiteral("faults")), password);
     road->open();
     if (!QTest::currentTestFailed())
@@ -145,7 +146,7 @@ void TestMainWindowProjectorFaults::gameEnds()
     const QList<qint64> pids = road->standInPids();
     QCOMPARE(pids.size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!processAlive(pids.first()), LauncherRoad::waitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(LauncherRoad::childProcesses(), QList<qint64>(), LauncherRoad::waitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(childProcesses(), QList<qint64>(), LauncherRoad::waitMs);
     QVERIFY(!road->standIn()->hasLogged(QStringLiteral("signal-ignored")));
 
     // The next game plays as usual.
@@ -191,7 +192,7 @@ void TestMainWindowProjectorFaults::launcherGoesWhileTheProjectorIgnoresTheClose
     }
     road->destroyWindow();
     QVERIFY(!processAlive(pid));
-    QCOMPARE(LauncherRoad::childProcesses(), QList<qint64>());
+    QCOMPARE(childProcesses(), QList<qint64>());
     QVERIFY(road->boxes()->shown.isEmpty());
 }
 
@@ -250,7 +251,7 @@ void TestMainWindowProjectorFaults::startThatNeitherSucceedsNorFails()
     QCOMPARE(road->serverStatus()->text(), launchFailedText);
     // The held start was ended by the launcher, not left waiting in the kernel nor to the process
     // object's destructor.
-    QCOMPARE(LauncherRoad::childProcesses(), QList<qint64>());
+    QCOMPARE(childProcesses(), QList<qint64>());
     QCOMPARE(loggedMessages.filter(QStringLiteral("QProcess: Destroyed while process")), QStringList());
     QCOMPARE(road->standIn()->log(), QStringList());
 }

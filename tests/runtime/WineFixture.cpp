@@ -1,5 +1,6 @@
 #include "WineFixture.h"
 
+#include "Processes.h"
 #include "TestEnvironment.h"
 
 #include <QDir>
@@ -65,17 +66,10 @@ QList<qint64> WineFixture::processesOfOurs() const
 {
     QList<qint64> found;
     const QByteArray mark = QFile::encodeName(directory + QLatin1Char('/'));
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        // A process that ended meanwhile, or a zombie, has no command line left.
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(mark))
+    // A process that ended meanwhile, or a zombie, has no command line left.
+    for (qint64 pid : processParents().keys())
+        if (processCommandLine(pid).join('\0').contains(mark))
             found.append(pid);
-    }
     return found;
 }
 

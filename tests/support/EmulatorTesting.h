@@ -4,6 +4,7 @@
 // not link the web engine.
 #include "Emulator.h"
 #include "EmulatorEngine.h"
+#include "Processes.h"
 
 #include <QApplication>
 #include <QColor>
@@ -14,14 +15,6 @@
 #include <QtTest>
 
 namespace EmulatorTesting {
-
-inline QList<QByteArray> commandLine(qint64 pid)
-{
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!cmdline.open(QIODevice::ReadOnly))
-        return {};
-    return cmdline.readAll().split('\0');
-}
 
 inline bool isEngineProcess(const QList<QByteArray> &arguments)
 {
@@ -34,26 +27,14 @@ inline bool isEngineProcess(const QList<QByteArray> &arguments)
 inline QStringList engineProcesses(qint64 root = QCoreApplication::applicationPid())
 {
     QStringList found;
-    QHash<qint64, qint64> parents;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (!numeric)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QString line = QString::fromLocal8Bit(stat.readAll());
-        parents.insert(pid, line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).section(QLatin1Char(' '), 1, 1).toLongLong());
-    }
+    const QHash<qint64, qint64> parents = processParents();
     for (auto it = parents.cbegin(); it != parents.cend(); ++it) {
         qint64 ancestor = it.value();
         while (ancestor > 1 && ancestor != root)
             ancestor = parents.value(ancestor, 0);
         if (ancestor != root)
             continue;
-        const QList<QByteArray> arguments = commandLine(it.key());
+        const QList<QByteArray> arguments = processCommandLine(it.key());
         if (!isEngineProcess(arguments))
             continue;
         QString role = QStringLiteral("?");
@@ -61,7 +42,7 @@ inline QStringList engineProcesses(qint64 root = QCoreApplication::applicationPi
             if (argument.startsWith("--type="))
                 role = QString::fromLatin1(argument.mid(7));
         // Renderers are forked from the zygote and keep its command line.
-        if (role == QLatin1String("zygote") && isEngineProcess(commandLine(it.value())))
+        if (role == QLatin1String("zygote") && isEngineProcess(processCommandLine(it.value())))
             role = QStringLiteral("renderer");
         found << role;
     }
@@ -92,16 +73,17 @@ inline int pixelsOf(const QImage &picture, const QColor &colour)
 // registered before the application as Qt documents. Module: the engine is loaded from the
 // module beside the executable at the first game, as the launcher does (the test executable
 // exports its symbols for the module).
-#define PLIMO_EMULATOR_TEST_MAIN_WITH(TestObject, linkEngine)                                                 \
-    int main(int argc, char *argv[])                                                                           \
-    {                                                                                                          \
-        Emulator::prepareProcess();                                                                            \
-        linkEngine;                                                                                            \
-        QApplication app(argc, argv);                                                                          \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                                               \
-        TestObject test;                                                                                       \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                             \
-        return QTest::qExec(&test, argc, argv);                                                                \
+#define PLIMO_EMULATOR_TEST_MAIN_WITH(TestObject, linkEngine)                                                \
+    int main(int argc, char *argv[])                                                                         \
+    {                                                                                                        \
+        Emulator::prepareProcess();                                                                          \
+        linkEngine;                                                                                          \
+        QApplication app(argc, argv);                                                                        \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                             \
+        TestObject test;                                                                                     \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                           \
+        return QTest::qExec(&test, argc, argv);                                                              \
     }
-#define PLIMO_EMULATOR_TEST_MAIN(TestObject) PLIMO_EMULATOR_TEST_MAIN_WITH(TestObject, EmulatorEngine::linkIntoProcess())
+#define PLIMO_EMULATOR_TEST_MAIN(TestObject)                                                                 \
+    PLIMO_EMULATOR_TEST_MAIN_WITH(TestObject, EmulatorEngine::linkIntoProcess())
 #define PLIMO_EMULATOR_MODULE_TEST_MAIN(TestObject) PLIMO_EMULATOR_TEST_MAIN_WITH(TestObject, (void)0)
