@@ -62,6 +62,31 @@ QList<QNetworkCookie> portalCookies(const char *tag)
     return {session, lasting, httpOnly};
 }
 
+// A game of the test's own (tag) on the portal's page, with its cookies.
+GameLaunchInfo launchInfo(const char *tag)
+{
+    GameLaunchInfo info;
+    info.setSwfUrl(ProjectorStandIn::swfUrl());
+    info.setPageUrl(pageUrl);
+    info.setCookies(portalCookies(tag));
+    return info;
+}
+
+// The real service with its host widget filling a shown top-level window of the given size.
+struct HostedService
+{
+    explicit HostedService(const QSize &size)
+    {
+        top.resize(size);
+        service.gameWidget()->setGeometry(QRect(QPoint(0, 0), size));
+        top.show();
+    }
+    QWidget top;
+    FlashProjectorGameService service{&top};
+    QSignalSpy ready{&service, &IGameRuntimeService::runtimeReady};
+    QSignalSpy exited{&service, &IGameRuntimeService::gameExited};
+};
+
 // The X window a stand-in that logs to path draws in, once it has one.
 WindowId loggedX11Window(const QString &path)
 {
@@ -130,21 +155,16 @@ void TestWineProjector::playsEmbeddedWithCookiesAndFocus()
     standIn.set("DECOYS", QStringLiteral("owned"));
     standIn.set("COOKIE_URL", pageUrl);
 
-    QWidget top;
-    top.resize(800, 500);
-    FlashProjectorGameService service(&top);
+    HostedService hosted(QSize(800, 500));
+    QWidget &top = hosted.top;
+    FlashProjectorGameService &service = hosted.service;
     QWidget *host = service.gameWidget();
-    host->setGeometry(0, 0, 800, 500);
-    top.show();
     top.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&top));
 
-    QSignalSpy ready(&service, &IGameRuntimeService::runtimeReady);
-    QSignalSpy exited(&service, &IGameRuntimeService::gameExited);
-    GameLaunchInfo info;
-    info.setSwfUrl(ProjectorStandIn::swfUrl());
-    info.setPageUrl(pageUrl);
-    info.setCookies(portalCookies("p"));
+    QSignalSpy &ready = hosted.ready;
+    QSignalSpy &exited = hosted.exited;
+    const GameLaunchInfo info = launchInfo("p");
     QVERIFY(service.launch(info));
     QVERIFY(service.isRunning());
     QVERIFY(ready.wait(wineWaitMs));
@@ -214,17 +234,11 @@ void TestWineProjector::failedHandoverStillStartsTheGame()
     ProjectorStandIn standIn(environment);
     standIn.set("COOKIE_URL", pageUrl);
 
-    QWidget top;
-    top.resize(640, 400);
-    FlashProjectorGameService service(&top);
-    service.gameWidget()->setGeometry(0, 0, 640, 400);
-    top.show();
-    QSignalSpy ready(&service, &IGameRuntimeService::runtimeReady);
-    QSignalSpy exited(&service, &IGameRuntimeService::gameExited);
-    GameLaunchInfo info;
-    info.setSwfUrl(ProjectorStandIn::swfUrl());
-    info.setPageUrl(pageUrl);
-    info.setCookies(portalCookies("f"));
+    HostedService hosted(QSize(640, 400));
+    FlashProjectorGameService &service = hosted.service;
+    QSignalSpy &ready = hosted.ready;
+    QSignalSpy &exited = hosted.exited;
+    const GameLaunchInfo info = launchInfo("f");
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("Cookie hand-over to Wine failed .* starting the "
                                                            "projector without it")));
@@ -245,17 +259,11 @@ void TestWineProjector::stoppedDuringTheHandover()
     QVERIFY2(wine.problem().isEmpty(), qPrintable(wine.problem()));
     FlashProjectorGameService::setApplicationDirectory(wine.applicationDirectory());
     ProjectorStandIn standIn(environment);
-    QWidget top;
-    top.resize(640, 400);
-    FlashProjectorGameService service(&top);
-    service.gameWidget()->setGeometry(0, 0, 640, 400);
-    top.show();
-    QSignalSpy ready(&service, &IGameRuntimeService::runtimeReady);
-    QSignalSpy exited(&service, &IGameRuntimeService::gameExited);
-    GameLaunchInfo info;
-    info.setSwfUrl(ProjectorStandIn::swfUrl());
-    info.setPageUrl(pageUrl);
-    info.setCookies(portalCookies("s"));
+    HostedService hosted(QSize(640, 400));
+    FlashProjectorGameService &service = hosted.service;
+    QSignalSpy &ready = hosted.ready;
+    QSignalSpy &exited = hosted.exited;
+    const GameLaunchInfo info = launchInfo("s");
 
     // Closed while the cookies are still being handed over: the helper ends, no projector starts.
     QVERIFY(service.launch(info));
@@ -337,10 +345,7 @@ void TestWineProjector::nothingStartsWithoutWineOrPrefix()
     FlashProjectorGameService service(&top);
     QSignalSpy ready(&service, &IGameRuntimeService::runtimeReady);
     QSignalSpy exited(&service, &IGameRuntimeService::gameExited);
-    GameLaunchInfo info;
-    info.setSwfUrl(ProjectorStandIn::swfUrl());
-    info.setPageUrl(pageUrl);
-    info.setCookies(portalCookies("n"));
+    const GameLaunchInfo info = launchInfo("n");
     QTest::ignoreMessage(QtWarningMsg,
                          qPrintable(QStringLiteral("[FlashProjectorGameService] Cannot start the "
                                                    "Windows projector through Wine: \"") +

@@ -11,26 +11,14 @@ shift 3
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/plimo-wine.XXXXXX")
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-xvfb_pid=''
+. "$(dirname "$0")/wine-common.sh"
 cleanup() {
-    "$wineserver" -k 2>/dev/null || true
-    "$wineserver" -w 2>/dev/null || true
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    stop_wineserver
+    stop_private_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-# Its own display: Wine's activation and focus calls never reach the one other tests share.
-coproc XVFB { exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null; }
-xvfb_pid=$XVFB_PID
-display=''
-read -r -t 30 display <&"${XVFB[0]}" || true
-[ -n "$display" ] || { echo "run-under-wine: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$display
-unset XAUTHORITY
+start_private_xvfb run-under-wine
 
 started=$(date +%s%N)
 "$wine64" wineboot -i >/dev/null 2>&1

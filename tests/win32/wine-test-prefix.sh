@@ -9,38 +9,26 @@ set -euo pipefail
 wine64=$1 wineserver=$2 prefix=$3
 export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 
+. "$(dirname "$0")/wine-common.sh"
+
 if [ "${4:-}" = --remove ]; then
     [ -d "$prefix" ] || exit 0
-    "$wineserver" -k 2>/dev/null || true
-    "$wineserver" -w 2>/dev/null || true
+    stop_wineserver
     rm -rf "$prefix"
     exit 0
 fi
 
-[ -d "$prefix" ] && { "$wineserver" -k 2>/dev/null || true; "$wineserver" -w 2>/dev/null || true; }
+[ -d "$prefix" ] && stop_wineserver
 rm -rf "$prefix"
 mkdir -p "$(dirname "$prefix")"
 work=$(mktemp -d "${TMPDIR:-/tmp}/plimo-wineprefix.XXXXXX")
-xvfb_pid=''
 cleanup() {
-    "$wineserver" -k 2>/dev/null || true
-    "$wineserver" -w 2>/dev/null || true
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
+    stop_wineserver
+    stop_private_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-# An X server of its own: the Wine services started here must not hold on to a display of a test.
-coproc XVFB { exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null; }
-xvfb_pid=$XVFB_PID
-display=''
-read -r -t 30 display <&"${XVFB[0]}" || true
-[ -n "$display" ] || { echo "wine-test-prefix: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=:$display
-unset XAUTHORITY
+start_private_xvfb wine-test-prefix
 
 started=$(date +%s%N)
 "$wine64" wineboot -i >/dev/null 2>&1
