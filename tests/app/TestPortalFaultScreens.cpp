@@ -12,6 +12,7 @@
 #include "ProjectorStandIn.h"
 #include "RecentServersStore.h"
 #include "RegisterDialog.h"
+#include "RegistrationDriver.h"
 #include "ServerSelectPage.h"
 #include "TestEnvironment.h"
 
@@ -63,13 +64,6 @@ QByteArray serverList(const QList<QPair<int, QString>> &servers)
     return QJsonDocument(list).toJson(QJsonDocument::Compact);
 }
 
-// Typed text: the test keyboard knows only Latin-1.
-void type(QLineEdit *edit, const QString &text)
-{
-    edit->setFocus();
-    edit->insert(text);
-}
-
 qint64 residentKb()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -81,52 +75,6 @@ qint64 residentKb()
     }
     return -1;
 }
-
-// Works the registration dialog from inside its nested loop: fills it once its captcha is in,
-// submits, and closes it once the failure's message box has been and gone.
-class RegistrationDriver : public QObject
-{
-public:
-    RegistrationDriver(DevPortal &portal, MessageBoxCloser &boxes)
-        : portal(portal)
-        , boxes(boxes)
-    {
-        timer.setInterval(10);
-        connect(&timer, &QTimer::timeout, this, &RegistrationDriver::poll);
-        timer.start();
-    }
-    bool submitted = false;
-
-private:
-    void poll()
-    {
-        auto *dialog = qobject_cast<RegisterDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        // Whatever happens, the dialog's loop ends in time.
-        if (deadline.hasExpired() || (submitted && !boxes.shown.isEmpty())) {
-            timer.stop();
-            dialog->reject();
-            return;
-        }
-        auto *status = dialog->findChild<QLabel *>(QStringLiteral("statusLabel"));
-        if (submitted || status->text() != QStringLiteral("Sẵn sàng đăng ký"))
-            return;
-        type(dialog->findChild<QLineEdit *>(QStringLiteral("usernameEdit")), QStringLiteral("nguoimoi"));
-        type(dialog->findChild<QLineEdit *>(QStringLiteral("passwordEdit")), QStringLiteral("mat-khau"));
-        type(dialog->findChild<QLineEdit *>(QStringLiteral("confirmPasswordEdit")),
-             QStringLiteral("mat-khau"));
-        type(dialog->findChild<QLineEdit *>(QStringLiteral("emailEdit")), QStringLiteral("moi@plimo.vn"));
-        type(dialog->findChild<QLineEdit *>(QStringLiteral("captchaEdit")), portal.lastCaptchaCode());
-        submitted = true;
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("registerButton")), Qt::LeftButton);
-    }
-
-    DevPortal &portal;
-    MessageBoxCloser &boxes;
-    QTimer timer;
-    QDeadlineTimer deadline{screenWaitMs};
-};
 
 } // namespace
 
@@ -464,7 +412,8 @@ void TestPortalFaultScreens::registrationFailures()
     QFETCH(Answer, answer);
     QFETCH(QString, message);
     road->portal()->scriptNextAnswer("register.ashx", answer);
-    RegistrationDriver driver(*road->portal(), *road->boxes());
+    RegistrationDriver driver(*road->portal(), *road->boxes(), QStringLiteral("nguoimoi"),
+                              QStringLiteral("mat-khau"), QStringLiteral("moi@plimo.vn"));
     QTest::mouseClick(road->loginPage()->findChild<QPushButton *>(QStringLiteral("registerButton")),
                       Qt::LeftButton);
 

@@ -15,6 +15,7 @@
 #include "ProjectorStandIn.h"
 #include "RecentServersStore.h"
 #include "RegisterDialog.h"
+#include "RegistrationDriver.h"
 #include "ServerSelectPage.h"
 #include "TestEnvironment.h"
 
@@ -53,62 +54,6 @@ QByteArray readAll(const QString &path)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
-
-// Typed text: the test keyboard knows only Latin-1, the passwords here are Vietnamese.
-void type(QLineEdit *edit, const QString &text)
-{
-    edit->setFocus();
-    edit->insert(text);
-}
-
-// Fills the registration dialog from inside its nested loop, once its captcha has arrived, and
-// presses its button: the test's own code is held up in exec() meanwhile.
-class RegistrationDriver : public QObject
-{
-public:
-    RegistrationDriver(DevPortal &portal, const QString &account, const QString &password)
-        : portal(portal)
-        , account(account)
-        , password(password)
-    {
-        timer.setInterval(10);
-        connect(&timer, &QTimer::timeout, this, &RegistrationDriver::poll);
-        timer.start();
-    }
-    bool submitted = false;
-
-private:
-    void poll()
-    {
-        auto *dialog = qobject_cast<RegisterDialog *>(QApplication::activeModalWidget());
-        if (!dialog || !dialog->isVisible())
-            return;
-        auto *status = dialog->findChild<QLabel *>(QStringLiteral("statusLabel"));
-        if (!status || status->text() != QStringLiteral("Sẵn sàng đăng ký") ||
-            portal.lastCaptchaCode().isEmpty()) {
-            // A captcha that never comes must not hold the test in the dialog's loop.
-            if (deadline.hasExpired()) {
-                timer.stop();
-                dialog->reject();
-            }
-            return;
-        }
-        timer.stop();
-        type(dialog->findChild<QLineEdit *>(QStringLiteral("usernameEdit")), account);
-        type(dialog->findChild<QLineEdit *>(QStringLiteral("passwordEdit")), password);
-        type(dialog->findChild<QLineEdit *>(QStringLiteral("confirmPasswordEdit")), password);
-        type(dialog->findChild<QLineEdit *>(QStringLiteral("emailEdit")), account + "@plimo.vn");
-        type(dialog->findChild<QLineEdit *>(QStringLiteral("captchaEdit")), portal.lastCaptchaCode());
-        submitted = true;
-        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("registerButton")), Qt::LeftButton);
-    }
-
-    DevPortal &portal;
-    QString account;
-    QString password;
-    QTimer timer;
-    QDeadlineTimer deadline{LauncherRoad::waitMs};
-};
 
 } // namespace
 
@@ -164,7 +109,8 @@ void TestRoadSecrets::aWholeRoadKeepsItsSecretsOutOfTheFiles()
     QTRY_VERIFY_WITH_TIMEOUT(
         road->loginPage()->findChild<QPushButton *>(QStringLiteral("loginButton"))->isEnabled(),
         LauncherRoad::waitMs);
-    RegistrationDriver registration(*road->portal(), road->account(), registeredPassword);
+    RegistrationDriver registration(*road->portal(), *road->boxes(), road->account(), registeredPassword,
+                                    road->account() + QStringLiteral("@plimo.vn"));
     QTest::mouseClick(road->loginPage()->findChild<QPushButton *>(QStringLiteral("registerButton")),
                       Qt::LeftButton);
     QVERIFY(registration.submitted);

@@ -13,8 +13,6 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,28 +33,6 @@ void LauncherRoad::nameApplication()
 QString LauncherRoad::accountFor(const QString &prefix)
 {
     return prefix + QString::number(QCoreApplication::applicationPid());
-}
-
-QList<qint64> LauncherRoad::childProcesses()
-{
-    QList<qint64> children;
-    const QString self = QString::number(QCoreApplication::applicationPid());
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString &entry : entries) {
-        bool numeric = false;
-        const qint64 pid = entry.toLongLong(&numeric);
-        if (!numeric)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // "pid (comm) state ppid ...": the name may hold spaces and parentheses.
-        const QString line = QString::fromLocal8Bit(stat.readAll());
-        const QStringList rest = line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
-        if (rest.value(1) == self)
-            children << pid;
-    }
-    return children;
 }
 
 LauncherRoad::LauncherRoad(const QString &account, const QString &password)
@@ -82,6 +58,11 @@ LauncherRoad::~LauncherRoad()
     portalPtr.reset();
     standInPtr.reset();
     environmentPtr.reset();
+}
+
+void LauncherRoad::destroyWindow()
+{
+    windowPtr.reset();
 }
 
 void LauncherRoad::open()

@@ -38,8 +38,6 @@ public:
     // An account name of this test process's own: the recent-servers file beside the executable
     // is shared with every other test.
     static QString accountFor(const QString &prefix);
-    // Processes whose parent is this one, zombies included: a child not reaped is still left behind.
-    static QList<qint64> childProcesses();
 
     // With an empty password no account is added to the portal (a test that registers one).
     LauncherRoad(const QString &account, const QString &password);
@@ -50,7 +48,7 @@ public:
     // Portal seeded and pointed at, message boxes closed as they come, the window shown.
     void open();
     // Destroys the main window as the application's end does, with whatever it runs.
-    void destroyWindow() { windowPtr.reset(); }
+    void destroyWindow();
 
     TestEnvironment *environment() const { return environmentPtr.get(); }
     DevPortal *portal() const { return portalPtr.get(); }
