@@ -3,6 +3,7 @@
 #include "FlashProjectorGameService.h"
 #include "Logging.h"
 #include "MainWindow.h"
+#include "PlimoVersion.h"
 #include "TerminationSignals.h"
 
 #include <QApplication>
@@ -75,7 +76,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     quitOnTerminationSignals();
     QApplication::setApplicationName(QStringLiteral("Plimo Launcher"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    QApplication::setApplicationVersion(QStringLiteral(PLIMO_VERSION));
     QApplication::setOrganizationName(QStringLiteral("PlimoMerovik"));
     QGuiApplication::setDesktopFileName(QStringLiteral("com.plimomerovik.launcher"));
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the launcher, its tools and its tests need.
+# Installs the Debian packages the launcher, its tools and its tests need; with the argument
+# "windows", only those that scripts/build-windows.sh needs.
 # Safe to run again: apt-get skips what is already there. apt-get's own output goes to a log
 # file; what went wrong, and what to do about it, is said in one line on standard error.
 set -euo pipefail
@@ -27,6 +28,17 @@ packages=(
     qtwebengine5-dev  # the Flash emulator's web view (PLIMO_WITH_EMULATOR)
     npm  # the build fetches the emulator's package with npm ci
 )
+# The Windows build: Qt and OpenSSL from Debian's source packages, cross-built; the installer.
+windows_packages=(
+    build-essential cmake ninja-build perl patch xz-utils dpkg-dev
+    g++-mingw-w64-x86-64-posix
+    nsis
+)
+case ${1:-} in
+'') packages+=("${windows_packages[@]}") ;;  # the tests of label windows run that build
+windows) packages=("${windows_packages[@]}") ;;
+*) echo "install-deps: the only argument is 'windows', not '$1'" >&2; exit 2 ;;
+esac
 
 say() { echo "install-deps: $*" >&2; }
 
