@@ -5,6 +5,7 @@
 #include "DevPortal.h"
 #include "LauncherChild.h"
 #include "ProjectorStandIn.h"
+#include "ScreenDriver.h"
 #include "TestEnvironment.h"
 #include "X11Probe.h"
 
@@ -31,7 +32,7 @@
 
 namespace {
 
-constexpr int waitMs = 20000;
+using namespace ScreenDriver;
 
 // Controls in pixels of the 1320 x 660 launcher window.
 const QRect accountField(736, 235, 250, 34);
@@ -88,58 +89,6 @@ public:
 private:
     pid_t server = -1;
 };
-
-bool xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.start(QStringLiteral("xdotool"), arguments);
-    return process.waitForFinished(waitMs) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
-
-bool click(WindowId window, const QPoint &point)
-{
-    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(window),
-                    QString::number(point.x()), QString::number(point.y()), QStringLiteral("click"),
-                    QStringLiteral("1")});
-}
-
-bool type(const QString &text)
-{
-    return xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
-}
-
-QImage grabScreen(const QRect &rect)
-{
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-}
-
-bool isOneColour(const QImage &image)
-{
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != image.pixel(0, 0))
-                return false;
-    return true;
-}
-
-int pixelsNear(const QImage &image, const QColor &colour, int tolerance = 24)
-{
-    int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor pixel = image.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) <= tolerance &&
-                std::abs(pixel.green() - colour.green()) <= tolerance &&
-                std::abs(pixel.blue() - colour.blue()) <= tolerance)
-                ++count;
-        }
-    return count;
-}
 
 QStringList logLines(const QString &path)
 {

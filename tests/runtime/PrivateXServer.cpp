@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-bool PrivateXServer::start()
+bool PrivateXServer::start(const char *screen)
 {
     int displayPipe[2];
     if (pipe(displayPipe) != 0)
@@ -26,7 +26,7 @@ bool PrivateXServer::start()
             dup2(quiet, STDERR_FILENO);
         }
         const std::string fd = std::to_string(displayPipe[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                static_cast<char *>(nullptr));
         _exit(127);
     }

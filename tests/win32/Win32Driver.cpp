@@ -5,6 +5,10 @@
 // never pixels. Prints one line per row and, last, "N passed, N failed".
 //
 //   plimo-win32-driver.exe [--handover-cookies FILE] [--row NAME]...
+//   plimo-win32-driver.exe --url-cache-add URL | --url-cache-has URL
+//
+// The second form puts an entry into this prefix's URL cache or tells, by its exit code (0 yes,
+// 1 no), whether one is there: the windows tests fill the cache the launcher's cache clear empties.
 //
 // FILE holds the cookies the launcher's runtime builds for the hand-over, one "target<TAB>data"
 // per line.
@@ -796,6 +800,10 @@ int wmain(int argc, wchar_t **argv)
 {
     // A crash is an exit status, never a dialog waiting for somebody.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    if (argc == 3 && std::wstring(argv[1]) == L"--url-cache-add")
+        return commitToUrlCache(argv[2]) ? 0 : 2;
+    if (argc == 3 && std::wstring(argv[1]) == L"--url-cache-has")
+        return inUrlCache(argv[2]) ? 0 : 1;
     std::set<std::string> only;
     for (int i = 1; i < argc; ++i) {
         const std::wstring argument = argv[i];

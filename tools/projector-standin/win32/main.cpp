@@ -18,7 +18,9 @@
 // Log lines: "pid P", "argc N", "arg I VALUE", "startup FLAGS SHOW X Y W H" (flags in hex),
 // "cmdshow N", "cookies DATA" or "cookies-none ERROR", "no-window", "decoy KIND 0xH", "menu 0xH",
 // "child large|small 0xH", "x11-window 0xH" (under Wine: the X window it draws in), "window 0xH"
-// (once all of it is in place and shown), "show 0|1", "parent 0xH", "size WxH", "focus",
+// (once all of it is in place and shown), "show 0|1", "parent 0xH" followed by "parent-process PID",
+// "parent-class NAME" and "root-title TEXT" (of its top-level ancestor), "style 0xH" (a new style),
+// "size WxH", "focus",
 // "kill-focus", "key VK" (a key pressed in the window), "closed", "exit N", "abort".
 
 #include <windows.h>
@@ -174,6 +176,10 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_KEYDOWN:
         logLine("key " + std::to_string(wParam));
         break;
+    case WM_STYLECHANGED:
+        if (wParam == WPARAM(GWL_STYLE))
+            logLine("style " + hex(reinterpret_cast<const STYLESTRUCT *>(lParam)->styleNew));
+        break;
     case WM_CLOSE:
         logLine("closed");
         DestroyWindow(window);
@@ -283,6 +289,20 @@ void logCookies()
     logLine("cookies " + utf8(data.data()));
 }
 
+// Where the window now sits in the Win32 window tree, for whoever checks the capture from outside.
+void logWindowTree()
+{
+    DWORD parentProcess = 0;
+    GetWindowThreadProcessId(standIn.parent, &parentProcess);
+    wchar_t name[256] = {};
+    GetClassNameW(standIn.parent, name, 256);
+    logLine("parent-process " + std::to_string(parentProcess));
+    logLine("parent-class " + utf8(name));
+    wchar_t title[256] = {};
+    GetWindowTextW(GetAncestor(standIn.window, GA_ROOT), title, 256);
+    logLine("root-title " + utf8(title));
+}
+
 void tick()
 {
     const ULONGLONG now = GetTickCount64();
@@ -296,6 +316,7 @@ void tick()
     if (parent != standIn.parent) {
         standIn.parent = parent;
         logLine("parent " + hex(parent));
+        logWindowTree();
     }
     if (++standIn.frame % 5 == 0)
         InvalidateRect(standIn.window, nullptr, FALSE);
