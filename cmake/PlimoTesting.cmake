@@ -25,3 +25,17 @@ function(plimo_add_test name)
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     endif()
 endfunction()
+
+# plimo_add_wine_prefix(<test> FIXTURE <name> SCRIPT <script> PREFIX <folder> LABEL <label>)
+#   <test> makes a Wine prefix with the script once for the tests that require the fixture, and
+#   <test>Removed removes it after them; both hold the fixture's name as a resource lock, which
+#   the tests that share the prefix (and its Wine server) take too.
+function(plimo_add_wine_prefix test)
+    cmake_parse_arguments(P "" "FIXTURE;SCRIPT;PREFIX;LABEL" "" ${ARGN})
+    add_test(NAME ${test} COMMAND bash ${P_SCRIPT} ${PLIMO_WINE64} ${PLIMO_WINESERVER} ${P_PREFIX})
+    add_test(NAME ${test}Removed COMMAND bash ${P_SCRIPT} ${PLIMO_WINE64} ${PLIMO_WINESERVER} ${P_PREFIX} --remove)
+    set_tests_properties(${test} PROPERTIES LABELS ${P_LABEL} TIMEOUT 300 FIXTURES_SETUP ${P_FIXTURE}
+                                            RESOURCE_LOCK ${P_FIXTURE})
+    set_tests_properties(${test}Removed PROPERTIES LABELS ${P_LABEL} TIMEOUT 120 FIXTURES_CLEANUP ${P_FIXTURE}
+                                                   RESOURCE_LOCK ${P_FIXTURE})
+endfunction()

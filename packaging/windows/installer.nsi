@@ -63,13 +63,14 @@ Section "Install"
 SectionEnd
 
 Section "Uninstall"
-    !include "${FILES}/uninstall-files.nsh"
-    Delete "$INSTDIR\uninstall.exe"
-    ; Without /r: a folder that still holds the player's files stays.
-    RMDir "$INSTDIR"
-
     SetShellVarContext current
     Delete "$SMPROGRAMS\${APP}.lnk"
     Delete "$DESKTOP\${APP}.lnk"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
+
+    !include "${FILES}/uninstall-files.nsh"
+    ; Without /r: a folder that still holds the player's files stays. Last, so that a folder
+    ; without uninstall.exe means the uninstaller is done.
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
 SectionEnd

@@ -38,16 +38,30 @@ QList<qint64> childProcesses(qint64 parent)
     return children;
 }
 
-QList<QByteArray> processCommandLine(qint64 pid)
+namespace {
+
+QList<QByteArray> nulSeparated(const QString &path)
 {
-    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
-    if (!cmdline.open(QIODevice::ReadOnly))
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray all = cmdline.readAll();
+    const QByteArray all = file.readAll();
     if (all.isEmpty())
         return {};
     QList<QByteArray> arguments = all.split('\0');
     if (arguments.last().isEmpty())
         arguments.removeLast();
     return arguments;
+}
+
+} // namespace
+
+QList<QByteArray> processCommandLine(qint64 pid)
+{
+    return nulSeparated(QStringLiteral("/proc/%1/cmdline").arg(pid));
+}
+
+QList<QByteArray> processEnvironment(qint64 pid)
+{
+    return nulSeparated(QStringLiteral("/proc/%1/environ").arg(pid));
 }

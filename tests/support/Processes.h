@@ -14,3 +14,5 @@ QHash<qint64, qint64> processParents();
 QList<qint64> childProcesses(qint64 parent = QCoreApplication::applicationPid());
 // Its arguments; empty for a process that ended meanwhile or a zombie.
 QList<QByteArray> processCommandLine(qint64 pid);
+// Its environment as NAME=VALUE entries, as it started; empty where it cannot be read.
+QList<QByteArray> processEnvironment(qint64 pid);

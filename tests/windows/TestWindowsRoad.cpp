@@ -52,12 +52,14 @@ bool writeFile(const QString &path, const QByteArray &data)
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
-// The Wine processes that run the projector, whichever loader started them.
-QList<qint64> projectorProcesses()
+// The Wine processes of the prefix that run the projector, whichever loader started them.
+QList<qint64> projectorProcesses(const QString &prefix)
 {
+    const QByteArray ours = "WINEPREFIX=" + QFile::encodeName(prefix);
     QList<qint64> found;
     for (qint64 pid : processParents().keys())
-        if (processCommandLine(pid).join(' ').contains("flashplayer_sa.exe"))
+        if (processCommandLine(pid).join(' ').contains("flashplayer_sa.exe") &&
+            processEnvironment(pid).contains(ours))
             found.append(pid);
     return found;
 }
@@ -149,6 +151,7 @@ void TestWindowsRoad::installsPlaysAndUninstalls()
 
     // The player's projector, the portal in the settings, and caches to clear later.
     const QString projector = installed + QLatin1String("/runtime/flashplayer_sa.exe");
+    QFile::remove(projector);
     QVERIFY(QFile::copy(qEnvironmentVariable("PLIMO_WIN32_STANDIN"), projector));
     const QString settingsFile = windows.appData() + QLatin1String("/PlimoMerovik/Plimo Launcher.ini");
     QVERIFY(writeFile(settingsFile, "[launcher]\nbaseUrl=" + portal.baseUrl().toUtf8() + "\n"));
@@ -255,7 +258,7 @@ void TestWindowsRoad::installsPlaysAndUninstalls()
     x11.requestClose(game);
     QTRY_VERIFY_WITH_TIMEOUT(x11.isViewable(window), wineWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(portal.requestCount(QStringLiteral("serverlist.ashx")), 2, wineWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(projectorProcesses().isEmpty(), wineWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(projectorProcesses(windows.prefix()).isEmpty(), wineWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(pixelsNear(grabScreen(onScreen(window, firstGridServer)), serverNumberColour) > 10,
                              wineWaitMs);
 
@@ -271,12 +274,14 @@ void TestWindowsRoad::installsPlaysAndUninstalls()
     QElapsedTimer closing;
     closing.start();
     QVERIFY(click(window, closeButton));
-    QVERIFY(launcher.waitForFinished(wineWaitMs));
+    QTRY_VERIFY_WITH_TIMEOUT(!x11.isViewable(window), wineWaitMs);
+    const QString logPath =
+        windows.appData() + QLatin1String("/PlimoMerovik/Plimo Launcher/logs/launcher-debug.log");
+    QVERIFY2(launcher.waitForFinished(wineWaitMs), qPrintable(readText(logPath)));
     qInfo("the launcher ended %lld ms after its close button", closing.elapsed());
     QCOMPARE(launcher.exitStatus(), QProcess::NormalExit);
     QCOMPARE(launcher.exitCode(), 0);
-    const QString log =
-        readText(windows.appData() + QLatin1String("/PlimoMerovik/Plimo Launcher/logs/launcher-debug.log"));
+    const QString log = readText(logPath);
     QVERIFY2(log.trimmed().endsWith(QLatin1String("[DEBUG] === Plimo Launcher Exited ===")), qPrintable(log));
     QVERIFY(!log.contains(QLatin1String("demo123")));
     const QString recentServers = installed + QLatin1String("/launcher_config.ini");
@@ -285,11 +290,10 @@ void TestWindowsRoad::installsPlaysAndUninstalls()
 
     // The uninstaller removes what was installed and leaves the player's files.
     QVERIFY(windows.run(installed + QLatin1String("/uninstall.exe"), {QStringLiteral("/S")}, &exitCode));
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(installed + QLatin1String("/plimo-launcher.exe")) &&
-                                 !QFileInfo::exists(installed + QLatin1String("/uninstall.exe")),
-                             wineWaitMs);
-    QVERIFY(!QFileInfo::exists(installed + QLatin1String("/Qt5Core.dll")));
-    QVERIFY(!QFileInfo::exists(installed + QLatin1String("/platforms")));
+    // It goes on from a copy of itself in the background: done once its own file is gone.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(installed + QLatin1String("/uninstall.exe")), wineWaitMs);
+    for (const char *file : {"plimo-launcher.exe", "Qt5Core.dll", "qt.conf", "platforms", "imageformats"})
+        QVERIFY2(!QFileInfo::exists(installed + QLatin1Char('/') + QLatin1String(file)), file);
     QVERIFY(!QFileInfo::exists(startMenuLink));
     QVERIFY(!QFileInfo::exists(desktopLink));
     QVERIFY(QFileInfo(recentServers).isFile());

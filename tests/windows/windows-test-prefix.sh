@@ -21,7 +21,7 @@ trap 'stop_wineserver; stop_private_xvfb' EXIT
 start_private_xvfb windows-test-prefix
 reg() { "$wine64" reg add "$@" /f >/dev/null; }
 reg 'HKCU\Software\Wine\X11 Driver' /v Managed /d N
-for face in Tahoma 'Segoe UI' 'MS Shell Dlg' 'MS Shell Dlg 2' 'Microsoft Sans Serif'; do
+for face in Tahoma 'Segoe UI' 'Segoe UI Semibold' 'MS Shell Dlg' 'MS Shell Dlg 2' 'Microsoft Sans Serif'; do
     reg 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d 'DejaVu Sans'
 done
 reg 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /d 'Liberation Sans'
