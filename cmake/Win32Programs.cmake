@@ -1,11 +1,7 @@
 # The Win32 programs cross-compiled with mingw-w64 by the project in cmake/win32: the cookie
 # hand-over the Linux launcher ships in runtime/ and runs under Wine before a Windows projector,
 # and, for the wine tests, the Win32 core's driver and the Win32 projector stand-in.
-option(PLIMO_WINE_TESTS "Cross-compile the Win32 core and run it under Wine" ON)
-set(plimo_win32_tests OFF)
-if(PLIMO_BUILD_TESTS AND PLIMO_WINE_TESTS)
-    set(plimo_win32_tests ON)
-endif()
+set(plimo_win32_tests ${PLIMO_WINE_TESTS})
 
 find_program(PLIMO_MINGW_CXX x86_64-w64-mingw32-g++-posix)
 if(NOT PLIMO_MINGW_CXX)

@@ -24,3 +24,7 @@ foreach(target ${fuzz_targets})
                      ${PLIMO_FUZZ_SMOKE_RUNS})
     set_tests_properties(${target} PROPERTIES LABELS fuzz TIMEOUT 600)
 endforeach()
+
+# The long-run script itself: a finding fails it and names the reproducer.
+add_test(NAME FuzzRunReportsFindings COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/run-test.sh)
+set_tests_properties(FuzzRunReportsFindings PROPERTIES LABELS fuzz TIMEOUT 60)

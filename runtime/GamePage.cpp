@@ -35,12 +35,13 @@ IGameRuntimeService *makeChosenRuntime(QWidget *parentWidget)
     }
     if (emulator) {
         if (IGameRuntimeService *service = Emulator::createService(parentWidget)) {
-            qDebug() << "[GamePage] Game runtime: the Flash emulator (runtime/engine" << engine << ")";
+            qDebug().noquote()
+                << QStringLiteral("[GamePage] Game runtime: the Flash emulator (runtime/engine \"%1\")").arg(engine);
             return service;
         }
         qWarning() << "[GamePage] The Flash emulator is not available here; using the projector";
     }
-    qDebug() << "[GamePage] Game runtime: the Flash projector (runtime/engine" << engine << ")";
+    qDebug().noquote() << QStringLiteral("[GamePage] Game runtime: the Flash projector (runtime/engine \"%1\")").arg(engine);
     return new FlashProjectorGameService(parentWidget);
 }
 

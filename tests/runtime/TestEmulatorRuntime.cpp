@@ -1,5 +1,6 @@
 // The emulator runtime in the game page under an X server, against the development portal over
 // real HTTP: what it plays, what reaches the portal, what it refuses, and what it leaves behind.
+#include "ConfigService.h"
 #include "DevPortal.h"
 #include "EmulatorGameService.h"
 #include "EmulatorTesting.h"
@@ -420,7 +421,11 @@ void TestEmulatorRuntime::autoChoosesTheRuntime()
     QCOMPARE(QString::fromLatin1(chosen->metaObject()->className()), runtime);
     const QString line = runtime == QLatin1String("EmulatorGameService") ? QStringLiteral("the Flash emulator")
                                                                           : QStringLiteral("the Flash projector");
-    QCOMPARE(logLines.filter(QStringLiteral("[GamePage] Game runtime: ") + line).size(), 1);
+    const QStringList said = logLines.filter(QStringLiteral("[GamePage] Game runtime: ") + line);
+    QCOMPARE(said.size(), 1);
+    // One quoted value, as written in the settings file, and no debug stream's spacing.
+    QVERIFY2(said.first().endsWith(QStringLiteral(" (runtime/engine \"%1\")").arg(ConfigService().runtimeEngine())),
+             qPrintable(said.first()));
 }
 
 PLIMO_EMULATOR_TEST_MAIN(TestEmulatorRuntime)
