@@ -41,29 +41,44 @@ apt_dir=$cache/apt
 apt_opts=(-o "Dir::Etc::SourceList=/dev/null" -o "Dir::Etc::SourceParts=$apt_dir/sources.list.d"
           -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
           -o "Debug::NoLocking=1" -o "APT::Sandbox::User=root")
+# (apt's download user could not write into the cache folder; these are lists and source
+# archives that dpkg-source checks against their signed .dsc.)
 
-# The system's own package sources, each as a deb-src entry too.
+# The system's own Debian sources (those of this release: its codename and codename-updates,
+# -security and so on), each as a deb-src entry too; other archives rarely serve sources.
 write_sources() {
     mkdir -p "$apt_dir/sources.list.d" "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial"
-    local f
+    local codename f
+    codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    [ -n "$codename" ] || { echo "no VERSION_CODENAME in /etc/os-release"; return 1; }
     : >"$apt_dir/sources.list.d/plimo-src.list"
     : >"$apt_dir/sources.list.d/plimo-src.sources"
     for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
         [ -f "$f" ] || continue
-        sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$f" >>"$apt_dir/sources.list.d/plimo-src.list"
+        awk -v release="$codename" '
+            $1 == "deb" {
+                i = 2; if ($2 ~ /^\[/) while (i <= NF && $i !~ /\]$/) i++; if ($2 ~ /^\[/) i++
+                if ($(i + 1) == release || index($(i + 1), release "-") == 1) { $1 = "deb-src"; print }
+            }' "$f" >>"$apt_dir/sources.list.d/plimo-src.list"
     done
     for f in /etc/apt/sources.list.d/*.sources; do
         [ -f "$f" ] || continue
-        awk 'BEGIN { RS = ""; ORS = "\n\n" }
-             /(^|\n)Types:[^\n]*deb/ && !/(^|\n)Enabled:[[:space:]]*no/ {
-                 sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f" \
+        awk -v release="$codename" 'BEGIN { RS = ""; ORS = "\n\n" }
+            /(^|\n)Types:[^\n]*deb/ && !/(^|\n)Enabled:[[:space:]]*no/ {
+                if (!match($0, /(^|\n)Suites:[^\n]*/)) next
+                n = split(substr($0, RSTART, RLENGTH), suites, /[[:space:]]+/); ours = 0
+                for (j = 1; j <= n; j++) if (suites[j] == release || index(suites[j], release "-") == 1) ours = 1
+                if (!ours) next
+                sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f" \
             >>"$apt_dir/sources.list.d/plimo-src.sources"
     done
     if [ ! -s "$apt_dir/sources.list.d/plimo-src.list" ] && [ ! -s "$apt_dir/sources.list.d/plimo-src.sources" ]; then
-        echo "no package sources in /etc/apt/sources.list*"
+        echo "no package sources of $codename in /etc/apt/sources.list*"
         return 1
     fi
-    apt-get "${apt_opts[@]}" update
+    cat "$apt_dir/sources.list.d"/plimo-src.*
+    # A source that serves no sources is not fatal: the packages may come from the others.
+    apt-get "${apt_opts[@]}" update || echo "some package lists could not be fetched; going on with the others"
 }
 
 # The versions of a source package apt knows, newest first.
