@@ -524,6 +524,8 @@ void ServerSelectPage::onServerButtonClicked()
     const int id = button->property("serverId").toInt();
     const QString name = button->property("serverName").toString();
     saveRecentServer(id, name);
+    // The box shows what the store now holds, as it would at the next sign-in.
+    loadRecentServer();
     emit serverSelected(id, name);
 }
 

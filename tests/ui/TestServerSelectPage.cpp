@@ -374,6 +374,9 @@ void TestServerSelectPage::choiceWritesStoreBeforeSignal()
     QCOMPARE(atSignal.id, 5);
     QCOMPARE(atSignal.name, QStringLiteral("Gà Chiến 5"));
     QCOMPARE(status()->text(), QStringLiteral("Đang vào game..."));
+    // The last-played box shows the choice at once, not only from the next sign-in on.
+    QCOMPARE(page->recentCombo->currentText(), QStringLiteral("Gà Chiến 5"));
+    QCOMPARE(page->recentCombo->currentData().toInt(), 5);
 
     // Busy now: a second choice does nothing, even through the slot.
     serverButton(2)->click();
@@ -387,6 +390,10 @@ void TestServerSelectPage::choiceWritesStoreBeforeSignal()
     QCOMPARE(selected.count(), 2);
     QCOMPARE(selected.last().at(0).toInt(), 2);
     QCOMPARE(store().load(QStringLiteral("alice")).id, 2);
+    QCOMPARE(page->recentCombo->currentData().toInt(), 2);
+    page->setBusy(false);
+    QVERIFY(page->recentCombo->isEnabled());
+    QVERIFY(page->recentPlayButton->isEnabled());
 }
 
 void TestServerSelectPage::setBusyFalseWhileIdleChangesNothing()
