@@ -119,6 +119,10 @@ qt_features=(
     -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-freetype -qt-harfbuzz -no-icu -no-fontconfig
     -no-opengl -no-dbus -no-feature-sql -no-feature-testlib -no-feature-concurrent
     -no-feature-xml -no-feature-printer
+    # Qt 5's bearer management watches the network interfaces from a thread of its own; with its
+    # plug-in in place the launcher's process stayed after its window had closed (under Wine).
+    # Nothing here needs it.
+    -no-feature-bearermanagement
     # Debian's source has no src/3rdparty/wintab, which the tablet events need.
     -no-feature-tabletevent
     -openssl-linked -no-pkg-config
@@ -210,6 +214,12 @@ echo "$qtdir" >"$out/mingw-qt-prefix.txt"
 
 # --- the launcher, its folder and its installer --------------------------------------------
 build_launcher() {
+    # CMake keeps the Qt it found first: a build folder made against another Qt starts afresh.
+    if [ "$(cat "$out/launcher/plimo-qt" 2>/dev/null)" != "$qtdir" ]; then
+        rm -rf "$out/launcher"
+        mkdir -p "$out/launcher"
+        echo "$qtdir" >"$out/launcher/plimo-qt"
+    fi
     cmake -S "$root" -B "$out/launcher" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH="$qtdir/qt;$qtdir/openssl"

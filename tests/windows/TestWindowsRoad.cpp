@@ -204,6 +204,7 @@ void TestWindowsRoad::installsPlaysAndUninstalls()
     QTRY_VERIFY_WITH_TIMEOUT(pixelsDiffering(emptyPassword, grabScreen(onScreen(window, passwordField))) > 200,
                              wineWaitMs);
     saveScreenshot(window, QStringLiteral("windows-login.png"));
+    const QImage typedAccount = grabScreen(onScreen(window, accountField));
     QVERIFY(key(QStringLiteral("Return")));
 
     // The server screen, once the grid shows its numbers.
@@ -271,6 +272,11 @@ void TestWindowsRoad::installsPlaysAndUninstalls()
     // Sign-out, then the launcher's own close button.
     QVERIFY(click(window, logoutButton));
     QTRY_COMPARE_WITH_TIMEOUT(portal.requestCount(QStringLiteral("logout.aspx")), 1, wineWaitMs);
+    // The login screen again, once the window has been shown anew with it (a click while it is
+    // being shown again is lost): the account field as it was before the sign-in.
+    QTRY_VERIFY_WITH_TIMEOUT(x11.isViewable(window) &&
+                                 pixelsDiffering(typedAccount, grabScreen(onScreen(window, accountField))) == 0,
+                             wineWaitMs);
     QElapsedTimer closing;
     closing.start();
     QVERIFY(click(window, closeButton));
