@@ -119,9 +119,8 @@ qt_features=(
     -qt-zlib -qt-libpng -qt-libjpeg -qt-pcre -qt-freetype -qt-harfbuzz -no-icu -no-fontconfig
     -no-opengl -no-dbus -no-feature-sql -no-feature-testlib -no-feature-concurrent
     -no-feature-xml -no-feature-printer
-    # Qt 5's bearer management watches the network interfaces from a thread of its own; with its
-    # plug-in in place the launcher's process stayed after its window had closed (under Wine).
-    # Nothing here needs it.
+    # Nothing here needs Qt 5's bearer management (deprecated), its plug-in or the thread that
+    # watches the network interfaces for it.
     -no-feature-bearermanagement
     # Debian's source has no src/3rdparty/wintab, which the tablet events need.
     -no-feature-tabletevent
