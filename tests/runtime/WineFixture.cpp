@@ -75,11 +75,14 @@ QList<qint64> WineFixture::processesOfOurs() const
 
 void WineFixture::endWineServer()
 {
-    if (prefix().isEmpty())
-        return;
-    const QString server = qEnvironmentVariable("PLIMO_WINESERVER", QStringLiteral("wineserver"));
+    if (!prefix().isEmpty())
+        endWineServer(qEnvironmentVariable("PLIMO_WINESERVER", QStringLiteral("wineserver")), prefix());
+}
+
+void WineFixture::endWineServer(const QString &server, const QString &prefix)
+{
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("WINEPREFIX"), prefix());
+    environment.insert(QStringLiteral("WINEPREFIX"), prefix);
     for (const QString &argument : {QStringLiteral("-k"), QStringLiteral("-w")}) {
         QProcess process;
         process.setProcessEnvironment(environment);

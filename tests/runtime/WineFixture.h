@@ -31,6 +31,8 @@ public:
     // and the hand-over, whichever Wine process runs them.
     QList<qint64> processesOfOurs() const;
     static void endWineServer();
+    // Ends the Wine server of a prefix (wineserver -k) and waits until it has gone (-w).
+    static void endWineServer(const QString &server, const QString &prefix);
 
 private:
     QString directory;

@@ -1,5 +1,7 @@
 #include "WindowsFixture.h"
 
+#include "WineFixture.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -81,13 +83,6 @@ bool WindowsFixture::run(const QString &program, const QStringList &arguments, i
 
 void WindowsFixture::endWineServer() const
 {
-    if (winePrefix.isEmpty())
-        return;
-    QProcessEnvironment env = environment();
-    for (const QString &argument : {QStringLiteral("-k"), QStringLiteral("-w")}) {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        process.start(server, QStringList{argument});
-        process.waitForFinished(30000);
-    }
+    if (!winePrefix.isEmpty())
+        WineFixture::endWineServer(server, winePrefix);
 }
